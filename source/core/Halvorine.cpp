@@ -1,0 +1,192 @@
+#include "Halvorine.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    float gainFromDecibels (float dB) noexcept
+    {
+        return (float) std::pow (10.0, (double) dB / 20.0);
+    }
+
+    // A NaN or infinite input sample would poison every filter, delay line and envelope for
+    // good; it counts as silence instead.
+    float finiteOrZero (float x) noexcept
+    {
+        return std::isfinite (x) ? x : 0.0f;
+    }
+}
+
+Halvorine::Halvorine()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    for (size_t p = 0; p < raw.size(); ++p)
+        raw[p] = apvts.getRawParameterValue (params::ids[p]);
+}
+
+Halvorine::~Halvorine() = default;
+
+const juce::String Halvorine::getName() const { return "Halvorine"; }
+
+void Halvorine::prepareToPlay (double sampleRate, int)
+{
+    // The engines and the analysis join here, in their fixed order, as they are built.
+    output.prepare (sampleRate);
+    levels.prepare();
+
+    inputGain.setup (sampleRate);
+    inputGain.setCurrentAndTarget (gainFromDecibels (raw[params::input]->load()));
+    masterGain.setup (sampleRate);
+    masterGain.setCurrentAndTarget (gainFromDecibels (raw[params::master]->load()));
+
+    lastChoice.reset();
+    prepared = true;
+}
+
+void Halvorine::releaseResources() {}
+
+void Halvorine::handOverChoice (int, int) noexcept
+{
+    // Each engine takes its choice indices here, as the engines are built.
+}
+
+void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int channels = buffer.getNumChannels();
+    const int numIn = std::min (getTotalNumInputChannels(), channels);
+    const int numOut = std::min (getTotalNumOutputChannels(), channels);
+    const int numSamples = buffer.getNumSamples();
+
+    if (! prepared || numIn < 1 || numOut < 1)
+    {
+        buffer.clear();
+        publishPeaks (0, 0, 0, 0, 0, 0);
+        return;
+    }
+
+    inputGain.setTarget (gainFromDecibels (raw[params::input]->load()));
+    masterGain.setTarget (gainFromDecibels (raw[params::master]->load()));
+
+    levels.setTargets ({ raw[params::bloomLevel]->load(), raw[params::droneLevel]->load(),
+                         raw[params::glitchLevel]->load(), raw[params::evoLevel]->load(),
+                         raw[params::ghostLevel]->load() });
+
+    std::array<float, params::numChoices> choices;
+    for (size_t c = 0; c < choices.size(); ++c)
+        choices[c] = raw[params::firstChoice + c]->load();
+    lastChoice.update (choices, [this] (int parameter, int index) { handOverChoice (parameter, index); });
+
+    // In place: each sample is read before it is overwritten.
+    float* outL = buffer.getWritePointer (0);
+    float* outR = numOut >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const float* inL = outL;
+    const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
+
+    float peakInput = 0.0f;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const double g = inputGain.next();
+        const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
+        const double voice = (double) sum * 0.5 * g * voiceScale;
+        peakInput = std::max (peakInput, std::abs ((float) voice));
+
+        // The engines join here as they are built: each adds its raw output times its level.
+        const auto gains = levels.next();
+        juce::ignoreUnused (gains);
+        const double left = 0.0, right = 0.0;
+
+        const double m = masterGain.next();
+        double limitedL, limitedR;
+        output.process (left, right, limitedL, limitedR);
+        outL[i] = (float) (limitedL * m);
+        if (outR != nullptr)
+            outR[i] = (float) (limitedR * m);
+    }
+
+    publishPeaks (peakInput, 0, 0, 0, 0, 0);
+}
+
+void Halvorine::publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept
+{
+    inputPeak.store (input);
+    bloomPeak.store (bloom);
+    dronePeak.store (drone);
+    glitchPeak.store (glitch);
+    evoPeak.store (evo);
+    ghostPeak.store (ghost);
+}
+
+double Halvorine::getTailLengthSeconds() const { return 10.0; }
+bool Halvorine::acceptsMidi() const { return false; }
+bool Halvorine::producesMidi() const { return false; }
+bool Halvorine::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* Halvorine::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool Halvorine::hasEditor() const { return true; }
+int Halvorine::getNumPrograms() { return 1; }
+int Halvorine::getCurrentProgram() { return 0; }
+void Halvorine::setCurrentProgram (int) {}
+const juce::String Halvorine::getProgramName (int) { return {}; }
+void Halvorine::changeProgramName (int, const juce::String&) {}
+
+void Halvorine::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = apvts.copyState();   // flushes the parameter values under the state's lock
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void Halvorine::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr)
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    completeRestoredTree (tree);
+    apvts.replaceState (tree);
+}
+
+// Gives every parameter a child holding a number before the tree becomes the state:
+// - a parameter without a child keeps its present value (and the child is appended, as the
+//   state would append it);
+// - a "value" that reads as NaN would pass the parameter's clamping as NaN and poison the
+//   audio for good; such a parameter keeps its present value too.
+void Halvorine::completeRestoredTree (juce::ValueTree& tree) const
+{
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    for (const auto* id : params::ids)
+    {
+        const float present = apvts.getRawParameterValue (id)->load();
+        auto child = tree.getChildWithProperty (idProperty, juce::String (id));
+
+        if (! child.isValid())
+            tree.appendChild (juce::ValueTree (paramType, { { idProperty, juce::String (id) }, { valueProperty, present } }), nullptr);
+        else if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
+            child.setProperty (valueProperty, present, nullptr);
+    }
+}
+
+bool Halvorine::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    auto monoOrStereo = [] (const juce::AudioChannelSet& set)
+    {
+        return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+    };
+    return monoOrStereo (layouts.getMainInputChannelSet()) && monoOrStereo (layouts.getMainOutputChannelSet());
+}

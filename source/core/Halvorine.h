@@ -1,0 +1,68 @@
+#pragma once
+
+#include "ChoiceMemory.h"
+#include "EngineLevels.h"
+#include "GainSmoother.h"
+#include "OutputStage.h"
+#include "Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+
+// The processor the host drives: parameters, the per-sample frame every engine plugs into,
+// the final stereo stage, the meters and the saved state.
+//
+// Threads: the audio thread runs processBlock only; it reads the parameters through their
+// atomic raw values and publishes the six meters with atomic stores. Everything else
+// (construction, prepare, state, editor) happens while the host is not processing or on
+// the message thread.
+class Halvorine : public juce::AudioProcessor
+{
+public:
+    Halvorine();
+    ~Halvorine() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static constexpr double voiceScale = 1.2677999999999998;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Written by the audio thread once per block (the block's peak), read by the meters.
+    std::atomic<float> inputPeak { 0.0f }, bloomPeak { 0.0f }, dronePeak { 0.0f },
+                       glitchPeak { 0.0f }, evoPeak { 0.0f }, ghostPeak { 0.0f };
+
+private:
+    OutputStage output;
+    EngineLevels levels;
+    GainSmoother inputGain, masterGain;
+    std::array<std::atomic<float>*, params::count> raw {};
+    ChoiceMemory lastChoice;
+    bool prepared = false;   // a host that processes before preparing gets silence
+
+    void handOverChoice (int parameter, int index) noexcept;
+    void completeRestoredTree (juce::ValueTree& tree) const;
+    void publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Halvorine)
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+// Two-pole all-pole low-pass with unity gain at 0 Hz. The frequency sets the pole angle
+// and the resonance its radius (0.5 to 0.9999), so the filter is always stable.
+struct ResonantLowpass
+{
+    double y1 = 0.0, y2 = 0.0;       // the last two outputs
+    double sampleRate = 44100.0;
+    double gain = 1.0;               // always 1 + a1 + a2: a constant passes unchanged
+    double a1 = 0.0, a2 = 0.0;
+    double frequency = -1.0;         // arguments of the last coefficient update (a cache)
+    double resonance = -1.0;
+
+    void prepare (double newSampleRate) noexcept
+    {
+        y1 = y2 = 0.0;
+        sampleRate = newSampleRate;
+        frequency = -1.0;   // the next setParams always recomputes
+    }
+
+    // Compares before it computes: callers may call this every sample.
+    void setParams (double newFrequency, double newResonance) noexcept
+    {
+        if (newFrequency == frequency && newResonance == resonance)
+            return;
+
+        frequency = newFrequency;
+        resonance = newResonance;
+        updateCoefficients();
+    }
+
+    double process (double x) noexcept
+    {
+        const double y = gain * x - a1 * y1 - a2 * y2;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+
+private:
+    void updateCoefficients() noexcept;
+};

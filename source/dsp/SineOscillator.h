@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cmath>
+
+// Phase in [0, 1); serves as a low-frequency modulator and as an audio-rate sine.
+struct SineOscillator
+{
+    double phase = 0.0;
+
+    // Returns the sine of the phase before the advance, then wraps once.
+    double next (double frequency, double sampleRate) noexcept
+    {
+        const double out = std::sin (2.0 * M_PI * phase);
+        phase += frequency / sampleRate;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        else if (phase < 0.0)
+            phase += 1.0;
+        return out;
+    }
+};

@@ -1,0 +1,206 @@
+// The processor as a host sees it: properties, buses, the block frame and the meters.
+
+#include "core/Halvorine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+    using Set = juce::AudioChannelSet;
+
+    void setParameter (Halvorine& p, const char* id, float value)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    void prepare (Halvorine& p, int inputs, int outputs, double rate = 44100, int block = 512)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (inputs == 1 ? Set::mono() : Set::stereo());
+        layout.outputBuses.add (outputs == 1 ? Set::mono() : Set::stereo());
+        ASSERT_TRUE (p.setBusesLayout (layout));
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+    }
+
+    void process (Halvorine& p, juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
+
+    juce::AudioBuffer<float> constant (int channels, int samples, float left, float right)
+    {
+        juce::AudioBuffer<float> b (channels, samples);
+        for (int i = 0; i < samples; ++i)
+        {
+            b.setSample (0, i, left);
+            if (channels > 1)
+                b.setSample (1, i, right);
+        }
+        return b;
+    }
+}
+
+TEST (Processor, answersTheHostsQuestions)
+{
+    Halvorine p;
+    EXPECT_EQ (p.getName(), "Halvorine");
+    EXPECT_EQ (p.getTailLengthSeconds(), 10.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getLatencySamples(), 0);
+
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getBus (true, 0)->getCurrentLayout(), Set::stereo());
+    EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), Set::stereo());
+    EXPECT_TRUE (p.getBus (true, 0)->isEnabled());
+}
+
+TEST (Processor, acceptsMonoAndStereoInAnyPairingAndNothingElse)
+{
+    Halvorine p;
+    struct Case { Set in, out; bool supported; };
+    for (const auto& c : { Case { Set::mono(), Set::mono(), true }, Case { Set::mono(), Set::stereo(), true },
+                           Case { Set::stereo(), Set::mono(), true }, Case { Set::stereo(), Set::stereo(), true },
+                           Case { Set::disabled(), Set::stereo(), false }, Case { Set::stereo(), Set::disabled(), false },
+                           Case { Set::create5point1(), Set::stereo(), false }, Case { Set::stereo(), Set::quadraphonic(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.supported)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, monoInputIsTheVoiceOnItsOwnAndBothOutputsAreWritten)
+{
+    Halvorine p;
+    prepare (p, 1, 2);
+    auto buffer = constant (2, 256, 0.5f, 7.0f);   // channel 1 is output only: its content is garbage
+    process (p, buffer);
+
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * 1.2677999999999998));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "channel " << ch;   // fully wet, no engine sounds yet
+}
+
+TEST (Processor, stereoInputIsSummedAndAMonoOutputLeavesChannelOneAlone)
+{
+    Halvorine p;
+    prepare (p, 2, 1);
+    auto buffer = constant (2, 256, 0.5f, -0.25f);
+    process (p, buffer);
+
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.125 * 1.2677999999999998));
+    for (int i = 0; i < 256; ++i)
+    {
+        ASSERT_EQ (buffer.getSample (0, i), 0.0f);
+        ASSERT_EQ (buffer.getSample (1, i), -0.25f);
+    }
+}
+
+TEST (Processor, zeroLengthBlockPublishesSilentMeters)
+{
+    Halvorine p;
+    prepare (p, 2, 2);
+    auto loud = constant (2, 64, 0.8f, 0.8f);
+    process (p, loud);
+    ASSERT_GT (p.inputPeak.load(), 0.0f);
+
+    juce::AudioBuffer<float> empty (2, 0);
+    process (p, empty);
+    for (auto* meter : { &p.inputPeak, &p.bloomPeak, &p.dronePeak, &p.glitchPeak, &p.evoPeak, &p.ghostPeak })
+        EXPECT_EQ (meter->load(), 0.0f);
+}
+
+TEST (Processor, inputGainScalesTheVoiceAndRampsOverTwentyMilliseconds)
+{
+    Halvorine p;
+    setParameter (p, "input", -40);
+    prepare (p, 1, 2);   // prepare takes the present gain without a ramp
+    auto block = constant (2, 441, 0.5f, 0);
+    process (p, block);
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.01 * 0.5 * 1.2677999999999998));
+
+    setParameter (p, "input", 0);
+    block = constant (2, 441, 0.5f, 0);
+    process (p, block);   // half of the 882-sample ramp from 0.01 to 1
+    EXPECT_NEAR (p.inputPeak.load(), 0.505 * 0.5 * 1.2678, 1e-4);
+    block = constant (2, 441, 0.5f, 0);
+    process (p, block);
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * 1.2677999999999998));
+
+    setParameter (p, "input", 12);
+    prepare (p, 1, 2);
+    block = constant (2, 16, 0.5f, 0);
+    process (p, block);
+    EXPECT_NEAR (p.inputPeak.load(), std::pow (10.0, 12.0 / 20.0) * 0.5 * 1.2678, 1e-5);
+}
+
+TEST (Processor, nonFiniteInputCountsAsSilenceAndLeavesThePluginWorking)
+{
+    Halvorine p;
+    prepare (p, 2, 2);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+
+    auto burst = constant (2, 512, nan, inf);
+    for (int i = 0; i < 512; i += 3)
+    {
+        burst.setSample (0, i, -inf);
+        burst.setSample (1, i, max);   // with its partner, overflows the sum
+        if (i % 2 == 0)
+            burst.setSample (0, i, max);
+    }
+    process (p, burst);
+    EXPECT_TRUE (std::isfinite (p.inputPeak.load()));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (burst.getSample (ch, i)));
+
+    auto after = constant (2, 256, 0.5f, 0.5f);
+    process (p, after);
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * 1.2677999999999998));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            ASSERT_TRUE (std::isfinite (after.getSample (ch, i)));
+}
+
+TEST (Processor, blocksBeforeAnyPrepareComeOutSilent)
+{
+    Halvorine p;
+    auto buffer = constant (2, 128, 0.5f, 0.5f);
+    process (p, buffer);
+    EXPECT_EQ (buffer.getMagnitude (0, 128), 0.0f);
+    EXPECT_EQ (p.inputPeak.load(), 0.0f);
+}
+
+TEST (Processor, runsAtEveryRateAndBlockSize)
+{
+    for (double rate : { 8000.0, 44100.0, 192000.0 })
+    {
+        Halvorine p;
+        prepare (p, 2, 2, rate, 64);
+        for (int size : { 1, 7, 64, 4096, 3 })   // larger than prepared too
+        {
+            auto buffer = constant (2, size, 0.25f, -0.25f);
+            process (p, buffer);
+            EXPECT_EQ (p.inputPeak.load(), 0.0f) << "opposite channels cancel";
+        }
+    }
+}

@@ -1,0 +1,119 @@
+// processBlock must not touch the heap once prepared. The global allocation functions of this
+// executable count the calls made on a thread that asked to be watched.
+
+#include "core/Halvorine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <random>
+
+namespace
+{
+    thread_local bool watching = false;
+    thread_local long allocations = 0;
+
+    void* allocate (std::size_t size)
+    {
+        if (watching)
+            ++allocations;
+        if (void* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+        throw std::bad_alloc();
+    }
+
+    // Counts the allocations made by f on this thread.
+    template <typename F>
+    long countAllocations (F&& f)
+    {
+        allocations = 0;
+        watching = true;
+        f();
+        watching = false;
+        return allocations;
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+void* operator new (std::size_t size, std::align_val_t align)
+{
+    if (watching)
+        ++allocations;
+    const auto a = (std::size_t) align;
+    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[] (std::size_t size, std::align_val_t align) { return operator new (size, align); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+TEST (RealTime, theCounterSeesAnAllocation)
+{
+    EXPECT_EQ (countAllocations ([] { delete new int (3); }), 1);
+}
+
+TEST (RealTime, processBlockNeverAllocates)
+{
+    for (double rate : { 22050.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (int block : { 1, 7, 64, 512, 4096 })
+        {
+            Halvorine p;
+            p.setRateAndBufferSizeDetails (rate, block);
+            p.prepareToPlay (rate, block);
+
+            // Two seconds of a voice-like signal, the parameters moving between blocks.
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            std::mt19937 random (7);
+            const int blocks = std::max (2, (int) (2 * rate) / block);
+            long count = 0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                for (int i = 0; i < block; ++i)
+                {
+                    const double t = (double) (b * block + i) / rate;
+                    const float x = (float) (0.4 * std::sin (2 * M_PI * 220 * t) * (0.6 + 0.4 * std::sin (2 * M_PI * 3 * t)));
+                    buffer.setSample (0, i, x);
+                    buffer.setSample (1, i, x);
+                }
+                if (b % 4 == 0)
+                {
+                    auto* parameter = p.getParameters()[(int) (random() % params::count)];
+                    parameter->setValueNotifyingHost ((float) (random() % 1000) / 999.0f);
+                }
+                count += countAllocations ([&] { p.processBlock (buffer, midi); });
+            }
+            EXPECT_EQ (count, 0) << rate << " Hz, blocks of " << block;
+        }
+}
+
+TEST (RealTime, varyingBlockSizesWithinOneRunNeverAllocate)
+{
+    Halvorine p;
+    p.setRateAndBufferSizeDetails (48000, 512);
+    p.prepareToPlay (48000, 512);
+
+    juce::AudioBuffer<float> storage (2, 8192);
+    juce::MidiBuffer midi;
+    std::mt19937 random (11);
+    long count = 0;
+    for (int b = 0; b < 400; ++b)
+    {
+        const int size = (int) (random() % 8193);   // 0 to 8192, beyond the prepared size too
+        for (int i = 0; i < size; ++i)
+            storage.setSample (0, i, (float) std::sin (i * 0.05));
+        juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, size);
+        count += countAllocations ([&] { p.processBlock (block, midi); });
+    }
+    EXPECT_EQ (count, 0);
+}
