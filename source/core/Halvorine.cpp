@@ -34,7 +34,9 @@ const juce::String Halvorine::getName() const { return "Halvorine"; }
 
 void Halvorine::prepareToPlay (double sampleRate, int)
 {
-    // The engines and the analysis join here, in their fixed order, as they are built.
+    // In this order; the engines still to come join at their places.
+    analysis.prepare (sampleRate);
+    drone.prepare (sampleRate);
     output.prepare (sampleRate);
     levels.prepare();
 
@@ -49,9 +51,13 @@ void Halvorine::prepareToPlay (double sampleRate, int)
 
 void Halvorine::releaseResources() {}
 
-void Halvorine::handOverChoice (int, int) noexcept
+void Halvorine::handOverChoice (int parameter, int index) noexcept
 {
-    // Each engine takes its choice indices here, as the engines are built.
+    switch (parameter)
+    {
+        case params::droneMode: drone.setMode (index); break;
+        default: break;
+    }
 }
 
 void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -88,7 +94,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const float* inL = outL;
     const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
 
-    float peakInput = 0.0f;
+    float peakInput = 0.0f, peakDrone = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -97,10 +103,19 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         const double voice = (double) sum * 0.5 * g * voiceScale;
         peakInput = std::max (peakInput, std::abs ((float) voice));
 
-        // The engines join here as they are built: each adds its raw output times its level.
+        analysis.process (voice);
+        if (analysis.pitchUpdated)
+            drone.setNote (analysis.note);
+        if (analysis.controlTick)
+            drone.setDynamics (analysis.loudness, analysis.brightness);
+
+        double dL, dR;
+        drone.process (dL, dR);
+        peakDrone = std::max (peakDrone, std::abs ((float) dL));
+
         const auto gains = levels.next();
-        juce::ignoreUnused (gains);
-        const double left = 0.0, right = 0.0;
+        const double left = dL * gains[EngineLevels::drone];
+        const double right = dR * gains[EngineLevels::drone];
 
         const double m = masterGain.next();
         double limitedL, limitedR;
@@ -110,7 +125,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             outR[i] = (float) (limitedR * m);
     }
 
-    publishPeaks (peakInput, 0, 0, 0, 0, 0);
+    publishPeaks (peakInput, 0, peakDrone, 0, 0, 0);
 }
 
 void Halvorine::publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept

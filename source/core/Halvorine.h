@@ -1,6 +1,8 @@
 #pragma once
 
 #include "ChoiceMemory.h"
+#include "analysis/InputAnalysis.h"
+#include "engines/DroneEngine.h"
 #include "EngineLevels.h"
 #include "GainSmoother.h"
 #include "OutputStage.h"
@@ -53,6 +55,8 @@ public:
                        glitchPeak { 0.0f }, evoPeak { 0.0f }, ghostPeak { 0.0f };
 
 private:
+    InputAnalysis analysis;
+    DroneEngine drone;
     OutputStage output;
     EngineLevels levels;
     GainSmoother inputGain, masterGain;

@@ -95,8 +95,11 @@ TEST (Processor, monoInputIsTheVoiceOnItsOwnAndBothOutputsAreWritten)
 
     EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * 1.2677999999999998));
     for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_GT (buffer.getMagnitude (ch, 1, 255), 0.0f) << "channel " << ch;   // the engines fade in
         for (int i = 0; i < 256; ++i)
-            ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << "channel " << ch;   // fully wet, no engine sounds yet
+            ASSERT_LT (std::abs (buffer.getSample (ch, i)), 0.1f) << "channel " << ch;   // the 7.0 is gone
+    }
 }
 
 TEST (Processor, stereoInputIsSummedAndAMonoOutputLeavesChannelOneAlone)
@@ -107,9 +110,10 @@ TEST (Processor, stereoInputIsSummedAndAMonoOutputLeavesChannelOneAlone)
     process (p, buffer);
 
     EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.125 * 1.2677999999999998));
+    EXPECT_GT (buffer.getMagnitude (0, 1, 255), 0.0f);
     for (int i = 0; i < 256; ++i)
     {
-        ASSERT_EQ (buffer.getSample (0, i), 0.0f);
+        ASSERT_NE (buffer.getSample (0, i), 0.5f);
         ASSERT_EQ (buffer.getSample (1, i), -0.25f);
     }
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "dsp/EnvelopeFollower.h"
+
+#include <vector>
+
+// Follows the voice: its loudness and brightness on a 20 ms control tick, and the note it
+// sings, detected every 512 samples by a difference-function pitch detector (no FFT).
+// Fields in the order of their design; the caller reads the outputs after each process().
+struct InputAnalysis
+{
+    static constexpr int ringSize = 1024;
+    static constexpr int window   = 512;   // terms of each difference sum
+    static constexpr int minLag   = 40;    // shortest period a candidate may have
+    static constexpr int maxLag   = 512;
+    static constexpr int hop      = 512;   // samples between detections
+
+    double sampleRate = 44100.0;
+    EnvelopeFollower levelEnv { 10.0, 300.0, 0.0 };   // follows |v|
+    EnvelopeFollower highEnv  { 5.0, 500.0, 0.0 };    // follows |high band|
+    EnvelopeFollower noteEnv  { 8.0, 8.0, 0.0 };      // smooths accepted pitches
+
+    // State-variable high-pass splitting off the band above about 3 kHz.
+    double low = 0.0, band = 0.0, g = 0.0, damping = 1.0;
+
+    int tickPeriod = 882;   // samples per control tick
+    int tickCounter = 0;
+
+    std::vector<double> pitchRing = std::vector<double> (ringSize, 0.0);   // circular history of v
+    std::vector<double> cmndf = std::vector<double> (1001, 0.0);           // by lag; 0..512 used
+    int writeIndex = 0;   // next slot of pitchRing
+    int hopCounter = 0;   // samples since the last detection
+
+    double note = 36.0;        // published note, C2 until the first detection
+    double loudness = 0.0;     // 0..1, refreshed on each tick
+    double brightness = 0.0;   // 0..1, refreshed on each tick
+    bool controlTick = false;  // true on the sample of a tick
+    bool pitchUpdated = false; // true on the sample a pitch was accepted
+    bool hasPitch = false;     // a pitch was accepted since prepare
+
+    void prepare (double newSampleRate);
+    void process (double v) noexcept;
+
+    // One detection on the present history (run by process every 512 samples).
+    void detectPitch() noexcept;
+};

@@ -1,0 +1,105 @@
+// The whole processor on a sung voice whose notes are known.
+
+#include "core/Halvorine.h"
+#include "support/Spectrum.h"
+#include "support/SungVowel.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    void setParameter (Halvorine& p, const char* id, float value)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    }
+
+    // Runs the voice through the processor in blocks of 512, stereo, and returns the left output.
+    std::vector<double> render (Halvorine& p, SungVowel& voice, double rate)
+    {
+        p.setRateAndBufferSizeDetails (rate, 512);
+        p.prepareToPlay (rate, 512);
+        std::vector<double> out;
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        for (long done = 0, total = voice.length(); done < total; done += 512)
+        {
+            const int n = (int) std::min<long> (512, total - done);
+            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = (float) voice.next();
+                block.setSample (0, i, x);
+                block.setSample (1, i, x);
+            }
+            p.processBlock (block, midi);
+            for (int i = 0; i < n; ++i)
+                out.push_back (block.getSample (0, i));
+        }
+        return out;
+    }
+
+    // Only the Drone sounds.
+    void droneAlone (Halvorine& p)
+    {
+        for (const char* id : { "bloom_level", "glitch_level", "evo_level", "ghost_level" })
+            setParameter (p, id, 0);
+        setParameter (p, "drone_level", 100);
+    }
+}
+
+TEST (EndToEnd, theDroneSettlesOnTheChordOfTheLastSungNote)
+{
+    const double rate = 44100;
+    Halvorine p;
+    droneAlone (p);
+    setParameter (p, "drone_mode", 1);   // Cluster: 0, -1, +2, +4, +11, +14 semitones, 0.3 s glide
+
+    SungVowel voice (rate, { { 57, 1.5 }, { 62, 3.0 } });
+    const auto out = render (p, voice, rate);
+
+    const size_t length = 32768, start = out.size() - length;
+    const double centre = (double) (start + length / 2) / rate;
+    const double base = 440.0 * std::pow (2.0, (62 - 69) / 12.0);
+    const double intervals[] { 0, -1, 2, 4, 11, 14 };
+    const double rates[] { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11 }, depths[] { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
+    for (int k = 0; k < 6; ++k)
+    {
+        const double f = spectrum::semitones (base, intervals[k]) + depths[k] * std::sin (2 * M_PI * rates[k] * centre);
+        const double peak = spectrum::peakNear (out, start, length, f, 3.0, rate);
+        const double between = std::max (spectrum::magnitudeAt (out, start, length, spectrum::semitones (f, -0.5), rate),
+                                          spectrum::magnitudeAt (out, start, length, spectrum::semitones (f, 0.5), rate));
+        EXPECT_GT (peak, 4 * between) << "voice " << k << " at " << f << " Hz";
+
+        // ... and nothing is left of the chord on the first note.
+        const double old = spectrum::semitones (440.0 * std::pow (2.0, (57 - 69) / 12.0), intervals[k]);
+        if (k != 3 && k != 1)   // 57 + 4 and 62 - 1 are both near 277-278 Hz
+        {
+            EXPECT_LT (spectrum::peakNear (out, start, length, old, 3.0, rate), peak / 4) << "old voice " << k;
+        }
+    }
+}
+
+TEST (EndToEnd, droneLevelZeroIsMinusEightyDecibelsNotSilence)
+{
+    const double rate = 48000;
+    std::vector<double> outputs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        Halvorine p;
+        droneAlone (p);
+        setParameter (p, "drone_level", run == 0 ? 75.0f : 0.0f);   // -20 dB against -80 dB
+        SungVowel voice (rate, { { 60, 1.0 } });
+        outputs[run] = render (p, voice, rate);
+    }
+
+    double loud = 0, quiet = 0;
+    for (size_t i = 4000; i < outputs[0].size(); ++i)
+    {
+        loud = std::max (loud, std::abs (outputs[0][i]));
+        quiet = std::max (quiet, std::abs (outputs[1][i]));
+    }
+    ASSERT_GT (loud, 0.01);
+    ASSERT_LT (loud, 0.9);   // the limiter stays out of the way
+    EXPECT_NEAR (quiet / loud, 1e-3, 1e-8);
+}

@@ -1,0 +1,216 @@
+#include "engines/DroneEngine.h"
+#include "support/Spectrum.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+    double hz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
+
+    // The six voices in semitones from the base note, voice 0 first, as each mode sounds them.
+    const std::vector<std::vector<double>> chords {
+        { 0, -12, 7, 19, 24, 31 },   // Open Fifth
+        { 0, -1, 2, 4, 11, 14 },     // Cluster
+        { 0, 12, 19, 24, 28, 31 },   // Overtones
+        { 0, 0, 7, 12, 19, 24 },     // Razor
+        { 0, 0, 0, 0, 0, 24 },       // Minimal
+    };
+    const double glideSeconds[] { 5.0, 0.3, 7.0, 1.2, 12.0 };
+    const double vibratoRate[] { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11 };
+    const double vibratoDepth[] { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
+
+    struct Run
+    {
+        std::vector<double> left, right;
+    };
+
+    Run run (DroneEngine& d, long samples)
+    {
+        Run r;
+        r.left.reserve ((size_t) samples);
+        r.right.reserve ((size_t) samples);
+        for (long n = 0; n < samples; ++n)
+        {
+            double l, rr;
+            d.process (l, rr);
+            r.left.push_back (l);
+            r.right.push_back (rr);
+        }
+        return r;
+    }
+
+    // Checks that every distinct voice of a chord stands out of the spectrum of x in the window
+    // [start, start + 32768): a peak where its frequency (shifted by its vibrato at the window's
+    // centre) lies, well above the spectrum a semitone away (or half way to a neighbour voice).
+    void expectChord (const std::vector<double>& x, size_t start, const std::vector<double>& frequencies,
+                      double rate, const std::string& what)
+    {
+        const size_t length = 32768;
+        const double centre = ((double) start + length / 2.0) / rate;
+        std::vector<double> distinct;
+        for (size_t k = 0; k < frequencies.size(); ++k)
+        {
+            bool unison = false;
+            for (size_t j = 0; j < k; ++j)
+                unison = unison || std::abs (frequencies[j] - frequencies[k]) < 1e-9;
+            if (unison)
+                continue;
+
+            const double f = frequencies[k] + vibratoDepth[k] * std::sin (2 * M_PI * vibratoRate[k] * centre);
+            double probe = 1.0;   // semitones
+            for (double other : frequencies)
+                if (std::abs (other - frequencies[k]) > 1e-9)
+                    probe = std::min (probe, std::abs (12.0 * std::log2 (other / frequencies[k])) / 2.0);
+
+            const bool shared = std::count (frequencies.begin(), frequencies.end(), frequencies[k]) > 1;
+            const double peak = spectrum::peakNear (x, start, length, f, shared ? 5.0 : 1.5, rate);
+            const double below = spectrum::magnitudeAt (x, start, length, spectrum::semitones (frequencies[k], -probe), rate);
+            const double above = spectrum::magnitudeAt (x, start, length, spectrum::semitones (frequencies[k], probe), rate);
+            EXPECT_GT (peak, 0.002) << what << ", voice " << k << " at " << f << " Hz";
+            EXPECT_GT (peak, 4 * std::max (below, above)) << what << ", voice " << k << " at " << f << " Hz";
+        }
+    }
+}
+
+TEST (DroneEngine, soundsThePresetChordRightAfterPrepare)
+{
+    DroneEngine d;
+    d.prepare (44100);
+    const std::vector<double> preset { 220, 110, 329.6, 440, 659.3, 880 };
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_EQ (d.voiceFreq[k].current, preset[k]);
+    EXPECT_EQ (d.amplitude.current, 0.1);
+
+    const auto r = run (d, 32768);
+    expectChord (r.left, 0, preset, 44100, "preset");
+
+    // The first tick with a silent voice moves the amplitude to 0.15 in 20 ms.
+    d.setDynamics (0.0, 0.0);
+    for (int n = 0; n < 882; ++n)
+        d.amplitude.next();
+    EXPECT_EQ (d.amplitude.current, 0.15);
+    EXPECT_EQ (d.cutoff, 400.0);
+}
+
+TEST (DroneEngine, eachModeBuildsItsChordOnTheSungNote)
+{
+    const double rate = 44100, note = 57.3;
+    for (int mode = 0; mode < 5; ++mode)
+    {
+        DroneEngine d;
+        d.prepare (rate);
+        d.setMode (mode);
+        d.setDynamics (0.5, 1.0);
+        d.setNote (note);
+
+        std::vector<double> expected;
+        for (double interval : chords[(size_t) mode])
+            expected.push_back (hz (note + interval));
+        for (size_t k = 0; k < 6; ++k)
+            EXPECT_NEAR (d.voiceFreq[k].target, expected[k], 1e-9) << "mode " << mode << ", voice " << k;
+        EXPECT_EQ (d.voiceFreq[0].remaining, (int) (glideSeconds[mode] * rate)) << "mode " << mode;
+
+        const size_t settled = (size_t) ((glideSeconds[mode] + 0.05) * rate);
+        const auto r = run (d, (long) settled + 32768);
+        expectChord (r.left, settled, expected, rate, "mode " + std::to_string (mode));
+    }
+}
+
+TEST (DroneEngine, glidesLinearlyInHzOverTheModesTime)
+{
+    struct Case { int mode; int steps; };
+    for (auto c : { Case { 1, 13230 }, Case { 4, 529200 } })   // Cluster 0.3 s, Minimal 12 s at 44.1 kHz
+    {
+        DroneEngine d;
+        d.prepare (44100);
+        d.setMode (c.mode);
+        d.setNote (60);
+        const double from = d.voiceFreq[0].current, to = hz (60);
+        ASSERT_EQ (d.voiceFreq[0].remaining, c.steps);
+
+        double l, r;
+        for (int n = 0; n < c.steps / 2; ++n)
+            d.process (l, r);
+        EXPECT_NEAR (d.voiceFreq[0].current, from + (to - from) * (c.steps / 2) / c.steps, 1e-6);
+        for (int n = c.steps / 2; n < c.steps; ++n)
+            d.process (l, r);
+        EXPECT_EQ (d.voiceFreq[0].current, to);
+        d.process (l, r);
+        EXPECT_EQ (d.voiceFreq[0].current, to);
+    }
+}
+
+TEST (DroneEngine, theBaseNeverFallsBelowC2)
+{
+    for (double note : { 30.0, -1000.0, std::numeric_limits<double>::quiet_NaN(), 36.0 })
+    {
+        DroneEngine d;
+        d.prepare (48000);
+        d.setNote (note);
+        EXPECT_NEAR (d.voiceFreq[0].target, hz (36), 1e-9) << note;
+        EXPECT_NEAR (d.voiceFreq[1].target, hz (24), 1e-9) << note;   // Open Fifth: an octave below
+    }
+}
+
+TEST (DroneEngine, modeChangesWaitForTheirMoment)
+{
+    DroneEngine d;
+    d.prepare (44100);
+    d.setNote (57);
+    const double target2 = d.voiceFreq[2].target;
+    d.setMode (1);   // Cluster
+    EXPECT_EQ (d.sawAmount, 0.0);
+    EXPECT_EQ (d.voiceFreq[2].target, target2);   // intervals wait for the next note
+    EXPECT_EQ (d.cutoff, 800.0);                  // the cutoff for the next tick
+    d.setDynamics (0.0, 1.0);
+    EXPECT_EQ (d.cutoff, 700.0);
+    d.setNote (57);
+    EXPECT_NEAR (d.voiceFreq[2].target, hz (59), 1e-9);
+
+    d.setMode (3);
+    EXPECT_EQ (d.sawAmount, 0.18);   // the saw level at once
+    d.setMode (9);
+    EXPECT_EQ (d.mode, 4);
+    d.setMode (-2);
+    EXPECT_EQ (d.mode, 0);
+}
+
+TEST (DroneEngine, razorCarriesAConstantSawLayerWhateverTheVoiceDoes)
+{
+    DroneEngine d;
+    d.prepare (44100);
+    d.setMode (3);
+    d.amplitude.reset (0.0);   // the sines silent: only the saws remain
+    const auto r = run (d, 44100);
+    EXPECT_EQ (r.left, r.right);   // identical in both channels
+    // Voice 1's saw alone reaches 110 Hz: a sawtooth's fundamental is 2 / pi of its peak.
+    EXPECT_NEAR (spectrum::magnitudeAt (r.left, 0, 32768, 110, 44100), 0.18 * 2 / M_PI, 0.01);
+    EXPECT_LT (spectrum::magnitudeAt (r.left, 0, 32768, 165, 44100), 0.002);
+
+    DroneEngine quiet;   // the same in Open Fifth: no saw at all
+    quiet.prepare (44100);
+    quiet.amplitude.reset (0.0);
+    const auto q = run (quiet, 4410);
+    for (double s : q.left)
+        ASSERT_EQ (s, 0.0);
+}
+
+TEST (DroneEngine, loudnessSetsTheLevelBetweenAFloorAndACeiling)
+{
+    struct Case { double loudness, amplitude; };
+    for (auto c : { Case { 0, 0.15 }, Case { 1, 0.4 }, Case { 4, 0.4 }, Case { -1, 0.15 }, Case { 0.25, 0.15 + 0.25 * 0.125 } })
+    {
+        DroneEngine d;
+        d.prepare (48000);
+        d.setDynamics (c.loudness, 0.5);
+        EXPECT_NEAR (d.amplitude.target, c.amplitude, 1e-12) << c.loudness;
+        EXPECT_EQ (d.amplitude.remaining, 960);
+        EXPECT_EQ (d.cutoff, 400 + (3200 - 400) * 0.5);
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+// A sung "ah" whose notes are known: a sawtooth glottal train with a 5.5 Hz vibrato through
+// three formant band-passes (730, 1090 and 2440 Hz) plus a little of its low end.
+class SungVowel
+{
+public:
+    // notes: (MIDI note, seconds), sung one after the other.
+    SungVowel (double sampleRate, std::vector<std::pair<double, double>> notes, double vibratoSemitones = 0.1)
+        : rate (sampleRate), score (std::move (notes)), vibrato (vibratoSemitones)
+    {
+        const double formants[3][2] = { { 730, 8 }, { 1090, 10 }, { 2440, 14 } };
+        for (int i = 0; i < 3; ++i)
+            bands[i].setBandPass (formants[i][0], formants[i][1], rate);
+    }
+
+    long length() const
+    {
+        double seconds = 0;
+        for (const auto& n : score)
+            seconds += n.second;
+        return (long) (seconds * rate);
+    }
+
+    double next()
+    {
+        const double t = (double) n++ / rate;
+        double start = 0, note = score.back().first;
+        for (const auto& s : score)
+        {
+            if (t < start + s.second)
+            {
+                note = s.first;
+                break;
+            }
+            start += s.second;
+        }
+
+        const double f0 = 440.0 * std::pow (2.0, (note - 69.0 + vibrato * std::sin (2 * M_PI * 5.5 * t)) / 12.0);
+        phase += f0 / rate;
+        phase -= std::floor (phase);
+        const double saw = 2.0 * phase - 1.0;
+
+        low += 0.05 * (saw - low);
+        return 0.25 * (bands[0].process (saw) + 0.5 * bands[1].process (saw) + 0.25 * bands[2].process (saw)) + 0.5 * low;
+    }
+
+private:
+    struct BandPass
+    {
+        double b0 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+
+        void setBandPass (double f, double q, double rate)
+        {
+            const double w = 2 * M_PI * f / rate, alpha = std::sin (w) / (2 * q), a0 = 1 + alpha;
+            b0 = alpha / a0;
+            b2 = -alpha / a0;
+            a1 = -2 * std::cos (w) / a0;
+            a2 = (1 - alpha) / a0;
+        }
+
+        double process (double x)
+        {
+            const double y = b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1; x1 = x; y2 = y1; y1 = y;
+            return y;
+        }
+    };
+
+    double rate;
+    std::vector<std::pair<double, double>> score;
+    double vibrato;
+    BandPass bands[3];
+    double phase = 0, low = 0;
+    long n = 0;
+};
