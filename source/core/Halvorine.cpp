@@ -37,6 +37,7 @@ void Halvorine::prepareToPlay (double sampleRate, int)
     // In this order; the engines still to come join at their places.
     analysis.prepare (sampleRate);
     drone.prepare (sampleRate);
+    bloom.prepare (sampleRate);
     output.prepare (sampleRate);
     levels.prepare();
 
@@ -55,7 +56,9 @@ void Halvorine::handOverChoice (int parameter, int index) noexcept
 {
     switch (parameter)
     {
-        case params::droneMode: drone.setMode (index); break;
+        case params::bloomMode:    bloom.setMode (index); break;
+        case params::bloomTexture: bloom.setTexture (index); break;
+        case params::droneMode:    drone.setMode (index); break;
         default: break;
     }
 }
@@ -94,7 +97,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const float* inL = outL;
     const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
 
-    float peakInput = 0.0f, peakDrone = 0.0f;
+    float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -109,13 +112,16 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         if (analysis.controlTick)
             drone.setDynamics (analysis.loudness, analysis.brightness);
 
-        double dL, dR;
+        double bL, bR, dL, dR;
+        bloom.process (voice, bL, bR);
         drone.process (dL, dR);
+        peakBloom = std::max (peakBloom, std::abs ((float) bL));
         peakDrone = std::max (peakDrone, std::abs ((float) dL));
 
         const auto gains = levels.next();
-        const double left = dL * gains[EngineLevels::drone];
-        const double right = dR * gains[EngineLevels::drone];
+        const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
+        const double left = bL * lb + dL * ld;
+        const double right = dR * ld + bR * lb;
 
         const double m = masterGain.next();
         double limitedL, limitedR;
@@ -125,7 +131,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             outR[i] = (float) (limitedR * m);
     }
 
-    publishPeaks (peakInput, 0, peakDrone, 0, 0, 0);
+    publishPeaks (peakInput, peakBloom, peakDrone, 0, 0, 0);
 }
 
 void Halvorine::publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept

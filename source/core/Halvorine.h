@@ -2,6 +2,7 @@
 
 #include "ChoiceMemory.h"
 #include "analysis/InputAnalysis.h"
+#include "engines/BloomEngine.h"
 #include "engines/DroneEngine.h"
 #include "EngineLevels.h"
 #include "GainSmoother.h"
@@ -57,6 +58,7 @@ public:
 private:
     InputAnalysis analysis;
     DroneEngine drone;
+    BloomEngine bloom;
     OutputStage output;
     EngineLevels levels;
     GainSmoother inputGain, masterGain;

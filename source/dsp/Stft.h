@@ -1,0 +1,62 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Overlapping windowed spectra of a sample stream, each handed to a callback that may rewrite
+// it in place, resynthesised by weighted overlap-add. With a callback that leaves the spectrum
+// alone the output is the input delayed by exactly N = 2048 samples.
+//
+// Callback contract: called on the audio thread from inside processSample, once every hop
+// pushes (first on the hop-th push after prepare), with a pointer to numBins = N/2 + 1
+// interleaved complex values (real at 2k, imaginary at 2k + 1; bin k is k x rate / N) holding
+// the spectrum of the last N inputs, oldest first, times the window, at the forward
+// transform's own scale. It may rewrite those 2 x numBins floats, nothing past them, and must
+// not keep the pointer. The round trip's scaling is removed afterwards.
+class Stft
+{
+public:
+    using Callback = std::function<void (float* bins, int numBins)>;
+
+    // Allocates; starts from a clean state every time.
+    void prepare (int newOrder, int newHop, Callback newCallback);
+
+    float processSample (float x) noexcept
+    {
+        inRing[(size_t) inPos] = x;
+        const float y = outRing[(size_t) outPos];
+        outRing[(size_t) outPos] = 0.0f;
+
+        inPos = (inPos + 1) % size;
+        outPos = (outPos + 1) % (2 * size);
+
+        if (++hopCount >= hop)
+        {
+            hopCount = 0;
+            doFrame();
+        }
+        return y;
+    }
+
+    int getSize() const noexcept { return size; }
+
+private:
+    void doFrame() noexcept;
+
+    int order = 11;
+    int size = 2048;
+    int hop = 512;
+    int inPos = 0;      // next write slot of inRing
+    int outPos = 0;     // next read slot of outRing
+    int hopCount = 0;   // pushes since the last frame
+    float outGain = 1.0f;
+    std::unique_ptr<juce::dsp::FFT> fft;
+    std::vector<float> window;
+    std::vector<float> inRing;    // the last N inputs, circular
+    std::vector<float> outRing;   // 2N overlap-add accumulator, circular
+    std::vector<float> work;      // 2N, the in-place transform buffer
+    Callback callback;
+};

@@ -1,0 +1,92 @@
+#include "BloomEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+void BloomEngine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    for (size_t i = 0; i < earlyDelays.size(); ++i)
+        earlyDelays[i] = sampleRate * earlySeconds[i];
+    for (size_t i = 0; i < bloomDelays.size(); ++i)
+        bloomDelays[i] = sampleRate * bloomSeconds[i];
+
+    inputFilter.prepare (sampleRate);
+    feedbackFilter.prepare (sampleRate);
+    textureFilter.prepare (sampleRate);
+
+    earlyLine.prepare (5.0, sampleRate);
+    bloomLine.prepare (10.0, sampleRate);
+    combLine.prepare (0.025, sampleRate);
+
+    smear.prepare();
+
+    // Mode 0 without a glide.
+    setMode (0);
+    texture = 0;
+    voiceLevel.reset (modes[0][voiceLevelColumn]);
+    combDelay.reset (combDelayFor (modes[0][combHz]));
+    combGain.reset (modes[0][combGainColumn]);
+}
+
+// One period of the comb frequency in samples, at most 20 ms.
+double BloomEngine::combDelayFor (double hz) const noexcept
+{
+    return std::min (1000.0 / (hz + 0.001), 20.0) * 0.001 * sampleRate;
+}
+
+// The filters switch at once; the voice level and the comb glide over 0.3 s.
+void BloomEngine::setMode (int index) noexcept
+{
+    mode = std::clamp (index, 0, 4);
+    const auto& row = modes[mode];
+    inputFilter.setParams (row[inputHz], 0.3);
+    feedbackFilter.setParams (row[feedbackHz], 0.2);
+
+    const int n = (int) std::max (0.3 * sampleRate, 1.0);
+    voiceLevel.setTarget (row[voiceLevelColumn], n);
+    combDelay.setTarget (combDelayFor (row[combHz]), n);
+    combGain.setTarget (row[combGainColumn], n);
+}
+
+void BloomEngine::setTexture (int index) noexcept
+{
+    texture = std::clamp (index, 0, 4);
+}
+
+void BloomEngine::process (double x, double& left, double& right) noexcept
+{
+    const auto& r = modes[mode];
+    const auto& t = textures[texture];
+
+    const double v = inputFilter.process (x);
+
+    earlyLine.write (v);
+    double e = 0.0;
+    for (size_t i = 0; i < earlyDelays.size(); ++i)
+        e += earlyGains[i] * earlyLine.read (earlyDelays[i]);
+
+    const double s = (double) smear.processSample ((float) e);
+
+    // Read before write: each tap sounds one sample after its nominal time.
+    const double a = 0.4 * bloomLine.read (bloomDelays[0]);
+    const double b = 0.32 * bloomLine.read (bloomDelays[1]);
+    const double c = 0.22 * bloomLine.read (bloomDelays[2]);
+    const double f = feedbackFilter.process ((b + a + c) * r[feedbackGain]);
+    bloomLine.write (s + std::clamp (f, -0.85, 0.85));   // only the feedback is clamped
+
+    combLine.write (e);
+    const double d = combDelay.next();
+    const double k = combLine.read (d) * 0.85 * combGain.next();
+
+    const double fc = std::clamp (t[filterHz] + t[lfoDepth] * textureLfo.next (t[lfoRate], sampleRate), 20.0, 20000.0);
+    textureFilter.setParams (fc, t[resonance]);
+    const double u = textureFilter.process (v);
+    const double q = ring.next (t[ringHz], sampleRate);
+    const double w = std::tanh (u * (1.0 - t[ringMix]) + q * u * t[ringMix]) * voiceLevel.next();
+
+    const double p = 0.5 * std::tanh (e * 0.35 * 8.0);
+
+    left = std::tanh (a + p + w + k);
+    right = std::tanh (p + c + w + k);
+}
