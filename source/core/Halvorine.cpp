@@ -38,6 +38,8 @@ void Halvorine::prepareToPlay (double sampleRate, int)
     analysis.prepare (sampleRate);
     drone.prepare (sampleRate);
     bloom.prepare (sampleRate);
+    glitch.prepare (sampleRate);
+    evo.prepare (sampleRate);
     output.prepare (sampleRate);
     levels.prepare();
 
@@ -59,6 +61,9 @@ void Halvorine::handOverChoice (int parameter, int index) noexcept
         case params::bloomMode:    bloom.setMode (index); break;
         case params::bloomTexture: bloom.setTexture (index); break;
         case params::droneMode:    drone.setMode (index); break;
+        case params::glitchMode:   glitch.setMode (index); break;
+        case params::evoMode:      evo.setMode (index); break;
+        case params::evoPattern:   evo.setPattern (index); break;
         default: break;
     }
 }
@@ -97,7 +102,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const float* inL = outL;
     const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
 
-    float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f;
+    float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f, peakGlitch = 0.0f, peakEvo = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -108,20 +113,31 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
         analysis.process (voice);
         if (analysis.pitchUpdated)
+        {
             drone.setNote (analysis.note);
+            evo.noteWalker.pushNote ((int) std::lround (analysis.note));   // halves away from zero
+        }
         if (analysis.controlTick)
+        {
             drone.setDynamics (analysis.loudness, analysis.brightness);
+            evo.setLoudness (analysis.loudness);
+        }
 
-        double bL, bR, dL, dR;
+        double bL, bR, dL, dR, gL, gR, eL, eR;
         bloom.process (voice, bL, bR);
         drone.process (dL, dR);
+        glitch.process (voice, gL, gR);
+        evo.process (eL, eR);
         peakBloom = std::max (peakBloom, std::abs ((float) bL));
         peakDrone = std::max (peakDrone, std::abs ((float) dL));
+        peakGlitch = std::max (peakGlitch, std::abs ((float) gL));
+        peakEvo = std::max (peakEvo, std::abs ((float) eL));
 
         const auto gains = levels.next();
         const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
-        const double left = bL * lb + dL * ld;
-        const double right = dR * ld + bR * lb;
+        const double lg = gains[EngineLevels::glitch], le = gains[EngineLevels::evo];
+        const double left = bL * lb + dL * ld + gL * lg + eL * le;
+        const double right = dR * ld + bR * lb + gR * lg + eR * le;
 
         const double m = masterGain.next();
         double limitedL, limitedR;
@@ -131,7 +147,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             outR[i] = (float) (limitedR * m);
     }
 
-    publishPeaks (peakInput, peakBloom, peakDrone, 0, 0, 0);
+    publishPeaks (peakInput, peakBloom, peakDrone, peakGlitch, peakEvo, 0);
 }
 
 void Halvorine::publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept

@@ -4,6 +4,8 @@
 #include "analysis/InputAnalysis.h"
 #include "engines/BloomEngine.h"
 #include "engines/DroneEngine.h"
+#include "engines/GlitchEngine.h"
+#include "engines/PitchEvoEngine.h"
 #include "EngineLevels.h"
 #include "GainSmoother.h"
 #include "OutputStage.h"
@@ -49,6 +51,10 @@ public:
 
     static constexpr double voiceScale = 1.2677999999999998;
 
+    // Reseeds the pitch pattern generator, for reproducible offline renders. The plug-in itself
+    // keeps the random seed it was constructed with. Call before prepareToPlay.
+    void seedPitchPatterns (juce::int64 seed) { evo.noteWalker.rng.setSeed (seed); }
+
     juce::AudioProcessorValueTreeState apvts;
 
     // Written by the audio thread once per block (the block's peak), read by the meters.
@@ -59,6 +65,8 @@ private:
     InputAnalysis analysis;
     DroneEngine drone;
     BloomEngine bloom;
+    GlitchEngine glitch;
+    PitchEvoEngine evo;
     OutputStage output;
     EngineLevels levels;
     GainSmoother inputGain, masterGain;

@@ -127,6 +127,24 @@ TEST_F (RendererTest, sameInputsGiveByteIdenticalOutput)
     EXPECT_EQ (a, b);
 }
 
+TEST_F (RendererTest, theSeedChoosesThePitchPatternsReproducibly)
+{
+    const auto in = writeWav ("in.wav", 1, 22050, 2000);
+    auto render = [&] (juce::int64 seed, const char* name)
+    {
+        auto o = options (in, name);
+        o.seed = seed;
+        o.tailSeconds = 3.0;   // the Pitch Evo echoes start after 1.2 s
+        o.settings = { "evo_level=100" };
+        EXPECT_FALSE (render::renderFile (o));
+        juce::MemoryBlock data;
+        folder.getChildFile (name).loadFileAsData (data);
+        return data;
+    };
+    EXPECT_EQ (render (5, "a.wav"), render (5, "b.wav"));
+    EXPECT_NE (render (5, "c.wav"), render (6, "d.wav"));
+}
+
 TEST_F (RendererTest, badInputsFailWithoutLeavingAFile)
 {
     const auto mono = writeWav ("in.wav", 1, 44100, 1000);

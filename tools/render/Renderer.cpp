@@ -219,7 +219,7 @@ std::optional<juce::String> renderFile (const Options& options,
     if (! processor.setBusesLayout (layout))
         return "the processor refused a " + juce::String (inChannels) + "-channel input";
 
-    // The pitch pattern generator takes options.seed here once it exists.
+    processor.seedPitchPatterns (options.seed);
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
     processor.prepareToPlay (sampleRate, options.blockSize);
 

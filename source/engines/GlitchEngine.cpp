@@ -1,0 +1,68 @@
+#include "GlitchEngine.h"
+
+#include <algorithm>
+
+void GlitchEngine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    sourceLength = (int) (0.6 * sampleRate);
+    source.assign ((size_t) sourceLength, 0.0);
+    writePos = 0;
+    readPos = 0.0;
+
+    tone.prepare (sampleRate);
+    echo.prepare (1.0, sampleRate);
+    leftDelay.reset (0.12 * sampleRate);
+    rightDelay.reset (0.28 * sampleRate);
+
+    mode = 0;
+    tone.setParams (2500.0, 0.2);
+    grainLength = std::min (0.15 * sampleRate, (double) sourceLength);
+}
+
+// Tone and region change at once; the taps glide over 20 ms. The play head stays where it is.
+void GlitchEngine::setMode (int index) noexcept
+{
+    mode = std::clamp (index, 0, 4);
+    const auto& row = modes[mode];
+    tone.setParams (row[toneHz], 0.2);
+    grainLength = std::min (row[grainMs] * 0.001 * sampleRate, (double) sourceLength);
+
+    const int n = (int) std::max (0.02 * sampleRate, 1.0);
+    leftDelay.setTarget (row[leftMs] * 0.001 * sampleRate, n);
+    rightDelay.setTarget (row[rightMs] * 0.001 * sampleRate, n);
+}
+
+void GlitchEngine::process (double input, double& left, double& right) noexcept
+{
+    const auto& row = modes[mode];
+
+    source[(size_t) writePos] = input;
+    writePos = (writePos + 1) % sourceLength;
+
+    const double w = wobble.next (0.3, sampleRate);
+
+    // The fetch uses the position before this sample's advance; its second point may lie one
+    // slot past the region.
+    const int i = (int) readPos;
+    const double a = source[(size_t) (i % sourceLength)];
+    const double b = source[(size_t) ((i + 1) % sourceLength)];
+    const double frac = readPos - i;
+
+    // One wrap each way per sample: a play head left beyond a shortened region comes back one
+    // region length per sample.
+    readPos += row[speed] + row[wobbleDepth] * w;
+    if (readPos >= grainLength)
+        readPos -= grainLength;
+    if (readPos < 0.0)
+        readPos += grainLength;
+
+    const double s = a + frac * (b - a);
+    const double y = tone.process (s) * 0.55;
+
+    const double r = ring.next (80.0, sampleRate);
+    echo.write (y * (1.0 + row[ringDepth] * r));
+
+    left = 0.9 * echo.read (leftDelay.next());
+    right = 0.9 * echo.read (rightDelay.next());
+}

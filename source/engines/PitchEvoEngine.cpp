@@ -1,0 +1,100 @@
+#include "PitchEvoEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PitchEvoEngine::prepare (double newSampleRate)
+{
+    sampleRate = newSampleRate;
+    noteWalker.reset();
+
+    static constexpr double startHz[3] = { 110.0, 146.8, 164.8 };
+    static constexpr double echoSeconds[3] = { 1.2, 1.8, 2.4 };
+    static constexpr double loopHz[3] = { 800.0, 700.0, 600.0 };
+    for (size_t v = 0; v < 3; ++v)
+    {
+        glide[v].reset (startHz[v]);
+        fundamental[v].phase = octave[v].phase = 0.0;
+        echo[v].prepare (4.0, sampleRate);
+        echoTime[v] = echoSeconds[v] * sampleRate;
+        loopTone[v].prepare (sampleRate);
+        loopTone[v].setParams (loopHz[v], 0.2);
+    }
+
+    outLeft.prepare (sampleRate);
+    outLeft.setParams (900.0, 0.3);
+    outRight.prepare (sampleRate);
+    outRight.setParams (900.0, 0.3);
+
+    mode = 0;
+    octaveMix = 0.0;
+    intervalMs = 6000.0;
+
+    firstAt = (std::int64_t) (0.2 * sampleRate);
+    secondAt = (std::int64_t) (2.5 * sampleRate);
+    thirdAt = (std::int64_t) (4.5 * sampleRate);
+    periodCount = sinceStart = 0;
+
+    retune();
+}
+
+// The glide column is read at each chord change: a glide in progress keeps its time.
+void PitchEvoEngine::setMode (int index) noexcept
+{
+    mode = std::clamp (index, 0, 4);
+    octaveMix = modes[mode][0];
+}
+
+void PitchEvoEngine::setPattern (int index) noexcept
+{
+    noteWalker.pattern = std::clamp (index, 0, 5);
+}
+
+void PitchEvoEngine::setLoudness (double loudness) noexcept
+{
+    intervalMs = 8000.0 - 4000.0 * loudness;
+}
+
+void PitchEvoEngine::retune() noexcept
+{
+    noteWalker.bang();
+    const int n = (int) std::max (modes[mode][1] * 0.001 * sampleRate, 1.0);
+    for (size_t v = 0; v < 3; ++v)
+        glide[v].setTarget (440.0 * std::pow (2.0, (noteWalker.notes[v] - 69) / 12.0), n);
+}
+
+void PitchEvoEngine::process (double& left, double& right) noexcept
+{
+    // The period is compared with the present interval on every sample, so a louder voice can
+    // end a wait already begun; the three early changes do not restart it.
+    periodCount += 1;
+    sinceStart += 1;
+    if (periodCount >= (std::int64_t) (intervalMs * 0.001 * sampleRate))
+    {
+        periodCount = 0;
+        retune();
+    }
+    if (sinceStart == firstAt)
+        retune();
+    if (sinceStart == secondAt)
+        retune();
+    if (sinceStart == thirdAt)
+        retune();
+
+    double tap[3];
+    for (size_t v = 0; v < 3; ++v)
+    {
+        const double f = glide[v].next();
+        const double s1 = fundamental[v].next (f, sampleRate);
+        const double s2 = octave[v].next (2.0 * f, sampleRate);
+        const double excitation = (s1 + octaveMix * s2) * kLevel[v];
+
+        // Read before write: the loop is one sample longer than the echo time.
+        tap[v] = echo[v].read (echoTime[v]);
+        const double back = loopTone[v].process (tap[v] * kFb[v]);
+        echo[v].write (back + excitation);
+    }
+
+    left = outLeft.process (tap[0] + 0.5 * tap[1] + 0.2 * tap[2]);
+    right = outRight.process (tap[2] + 0.5 * tap[1] + 0.2 * tap[0]);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "PitchWalker.h"
+#include "dsp/DelayLine.h"
+#include "dsp/LinearRamp.h"
+#include "dsp/ResonantLowpass.h"
+#include "dsp/SineOscillator.h"
+
+#include <array>
+#include <cstdint>
+
+// A slowly evolving three-voice chord heard only through long echoes. The walker picks the notes
+// from what was sung; the louder the voice, the sooner the next chord (8 s in silence, 4 s at
+// full loudness). Each voice feeds its own feedback delay with a low-pass in the loop.
+class PitchEvoEngine
+{
+public:
+    // One row per "Pitch Evo Mode" choice. Columns: octave partial mix, glide ms.
+    static constexpr double modes[5][2] = {
+        { 0.0, 1200 },   // Pure Sine
+        { 0.3, 1400 },   // Warm
+        { 0.7, 1000 },   // Hollow
+        { 0.2, 400 },    // Quick
+        { 0.5, 3000 },   // Slow Drift
+    };
+
+    static constexpr double kLevel[3] = { 0.12, 0.1, 0.1 };   // level into each echo loop
+    static constexpr double kFb[3] = { 0.45, 0.42, 0.4 };     // feedback gain of each loop
+
+    void prepare (double newSampleRate);
+    void setMode (int index) noexcept;
+    void setPattern (int index) noexcept;
+    void setLoudness (double loudness) noexcept;
+    void process (double& left, double& right) noexcept;
+
+    // Fields in the order of their design; public for inspection.
+    double sampleRate = 44100.0;
+    int mode = 0;
+    double octaveMix = 0.0;
+    double intervalMs = 6000.0;
+    std::int64_t periodCount = 0, sinceStart = 0;
+    std::int64_t firstAt = 0, secondAt = 0, thirdAt = 0;
+    PitchWalker noteWalker;
+    std::array<LinearRamp, 3> glide;   // Hz
+    std::array<SineOscillator, 3> fundamental, octave;
+    std::array<DelayLine, 3> echo;
+    std::array<double, 3> echoTime {};   // samples
+    std::array<ResonantLowpass, 3> loopTone;
+    ResonantLowpass outLeft, outRight;
+
+private:
+    void retune() noexcept;
+};
