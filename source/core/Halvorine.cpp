@@ -34,11 +34,12 @@ const juce::String Halvorine::getName() const { return "Halvorine"; }
 
 void Halvorine::prepareToPlay (double sampleRate, int)
 {
-    // In this order; the engines still to come join at their places.
+    // In this order, so a second prepare fully resets the sound.
     analysis.prepare (sampleRate);
     drone.prepare (sampleRate);
     bloom.prepare (sampleRate);
     glitch.prepare (sampleRate);
+    ghost.prepare (sampleRate);
     evo.prepare (sampleRate);
     output.prepare (sampleRate);
     levels.prepare();
@@ -64,6 +65,7 @@ void Halvorine::handOverChoice (int parameter, int index) noexcept
         case params::glitchMode:   glitch.setMode (index); break;
         case params::evoMode:      evo.setMode (index); break;
         case params::evoPattern:   evo.setPattern (index); break;
+        case params::ghostMode:    ghost.setMode (index); break;
         default: break;
     }
 }
@@ -102,7 +104,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     const float* inL = outL;
     const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
 
-    float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f, peakGlitch = 0.0f, peakEvo = 0.0f;
+    float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f, peakGlitch = 0.0f, peakEvo = 0.0f, peakGhost = 0.0f;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -120,6 +122,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         if (analysis.controlTick)
         {
             drone.setDynamics (analysis.loudness, analysis.brightness);
+            ghost.setLoudness (analysis.loudness);
             evo.setLoudness (analysis.loudness);
         }
 
@@ -128,16 +131,19 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         drone.process (dL, dR);
         glitch.process (voice, gL, gR);
         evo.process (eL, eR);
+        const double h = ghost.process (voice);   // mono: to both sides
         peakBloom = std::max (peakBloom, std::abs ((float) bL));
         peakDrone = std::max (peakDrone, std::abs ((float) dL));
         peakGlitch = std::max (peakGlitch, std::abs ((float) gL));
         peakEvo = std::max (peakEvo, std::abs ((float) eL));
+        peakGhost = std::max (peakGhost, std::abs ((float) h));
 
         const auto gains = levels.next();
         const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
         const double lg = gains[EngineLevels::glitch], le = gains[EngineLevels::evo];
-        const double left = bL * lb + dL * ld + gL * lg + eL * le;
-        const double right = dR * ld + bR * lb + gR * lg + eR * le;
+        const double lh = gains[EngineLevels::ghost];
+        const double left = bL * lb + dL * ld + gL * lg + eL * le + h * lh;
+        const double right = dR * ld + bR * lb + gR * lg + eR * le + h * lh;
 
         const double m = masterGain.next();
         double limitedL, limitedR;
@@ -147,7 +153,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             outR[i] = (float) (limitedR * m);
     }
 
-    publishPeaks (peakInput, peakBloom, peakDrone, peakGlitch, peakEvo, 0);
+    publishPeaks (peakInput, peakBloom, peakDrone, peakGlitch, peakEvo, peakGhost);
 }
 
 void Halvorine::publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept

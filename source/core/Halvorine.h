@@ -4,6 +4,7 @@
 #include "analysis/InputAnalysis.h"
 #include "engines/BloomEngine.h"
 #include "engines/DroneEngine.h"
+#include "engines/GhostEngine.h"
 #include "engines/GlitchEngine.h"
 #include "engines/PitchEvoEngine.h"
 #include "EngineLevels.h"
@@ -66,6 +67,7 @@ private:
     DroneEngine drone;
     BloomEngine bloom;
     GlitchEngine glitch;
+    GhostEngine ghost;
     PitchEvoEngine evo;
     OutputStage output;
     EngineLevels levels;

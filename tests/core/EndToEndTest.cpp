@@ -46,6 +46,14 @@ namespace
             setParameter (p, id, 0);
         setParameter (p, "drone_level", 100);
     }
+
+    // Only the Ghost sounds (the Drone can't be silenced: it sits at -80 dB).
+    void ghostAlone (Halvorine& p)
+    {
+        for (const char* id : { "bloom_level", "drone_level", "glitch_level", "evo_level" })
+            setParameter (p, id, 0);
+        setParameter (p, "ghost_level", 100);
+    }
 }
 
 TEST (EndToEnd, theDroneSettlesOnTheChordOfTheLastSungNote)
@@ -102,4 +110,26 @@ TEST (EndToEnd, droneLevelZeroIsMinusEightyDecibelsNotSilence)
     ASSERT_GT (loud, 0.01);
     ASSERT_LT (loud, 0.9);   // the limiter stays out of the way
     EXPECT_NEAR (quiet / loud, 1e-3, 1e-8);
+}
+
+TEST (EndToEnd, theGhostCarriesTheOctaveBelowTheSungNote)
+{
+    const double rate = 44100;
+    Halvorine p;
+    ghostAlone (p);
+    setParameter (p, "ghost_mode", 4);   // Chorus Thicken: taps of 15 to 40 ms
+
+    SungVowel voice (rate, { { 57, 3.0 } });   // A3, 220 Hz: the voice has nothing at 110 Hz
+    SungVowel reference (rate, { { 57, 3.0 } });
+    const auto out = render (p, voice, rate);
+    std::vector<double> in;
+    for (long n = 0; n < reference.length(); ++n)
+        in.push_back (reference.next());
+
+    const size_t length = 32768, start = out.size() - length;
+    const double octaveBelow = spectrum::peakNear (out, start, length, 110, 2, rate);
+    EXPECT_GT (octaveBelow, 1e-3);
+    EXPECT_GT (octaveBelow, 10 * spectrum::peakNear (in, start, length, 110, 2, rate)) << "it is new";
+    EXPECT_GT (octaveBelow, 4 * spectrum::magnitudeAt (out, start, length, spectrum::semitones (110, -1), rate));
+    EXPECT_GT (octaveBelow, 4 * spectrum::magnitudeAt (out, start, length, spectrum::semitones (110, 1), rate));
 }

@@ -1,0 +1,119 @@
+// The phase-vocoder shifter, the Ghost engine, the worst single block of the whole plug-in and
+// the memory one instance holds.
+
+#include "VoiceSignal.h"
+
+#include "core/Halvorine.h"
+#include "engines/GhostEngine.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <malloc.h>
+
+namespace
+{
+    // One hop of the shifter: 512 pushes, the last running the frame (two transforms and the
+    // phase-vocoder pass).
+    void shifterOneFrame (benchmark::State& state)
+    {
+        PitchShifterPV pv;
+        pv.prepare (0.5);
+        VoiceSignal voice (48000);
+        std::vector<float> input (512);
+        for (auto& x : input)
+            x = voice.next();
+
+        float sink = 0;
+        for (auto _ : state)
+            for (float x : input)
+                sink += pv.processSample (x);
+        benchmark::DoNotOptimize (sink);
+    }
+
+    void ghostOneSecond (benchmark::State& state)
+    {
+        const double rate = 48000;
+        GhostEngine g;
+        g.prepare (rate);
+        g.setMode ((int) state.range (0));
+        g.setLoudness (0.6);
+        VoiceSignal voice (rate);
+        std::vector<double> input (48000);
+        for (auto& x : input)
+            x = voice.next();
+
+        const juce::ScopedNoDenormals noDenormals;
+        double sum = 0;
+        for (auto _ : state)
+        {
+            for (double x : input)
+                sum += g.process (x);
+            benchmark::DoNotOptimize (sum);
+        }
+        state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    }
+
+    // Blocks of 64 from prepare: every eighth block holds sample 512 k, where the pitch detection
+    // and both spectral frames (Bloom's and the Ghost's) fall together. Only that block is timed.
+    void worstBlockOf64 (benchmark::State& state)
+    {
+        const double rate = 48000;
+        Halvorine p;
+        p.setRateAndBufferSizeDetails (rate, 64);
+        p.prepareToPlay (rate, 64);
+        VoiceSignal voice (rate);
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+
+        auto fill = [&]
+        {
+            for (int i = 0; i < 64; ++i)
+            {
+                const float x = voice.next();
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+        };
+
+        for (auto _ : state)
+        {
+            for (int b = 0; b < 7; ++b)
+            {
+                fill();
+                p.processBlock (buffer, midi);
+            }
+            fill();
+            const auto start = std::chrono::steady_clock::now();
+            p.processBlock (buffer, midi);
+            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        }
+        state.counters["block_ms_budget"] = 64.0 / rate * 1000.0;
+    }
+
+    std::size_t heapInUse()
+    {
+        const auto info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+
+    // Not a speed: the bytes one prepared instance holds, as a counter.
+    void instanceMemory (benchmark::State& state)
+    {
+        const double rate = (double) state.range (0);
+        double megabytes = 0;
+        for (auto _ : state)
+        {
+            const auto before = heapInUse();
+            auto p = std::make_unique<Halvorine>();
+            p->prepareToPlay (rate, 512);
+            megabytes = (double) (heapInUse() - before) / (1024.0 * 1024.0);
+        }
+        state.counters["MB"] = megabytes;
+    }
+}
+
+BENCHMARK (shifterOneFrame)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ghostOneSecond)->ArgName ("mode")->Arg (0)->Arg (4)->Unit (benchmark::kMillisecond);
+BENCHMARK (worstBlockOf64)->UseManualTime()->Unit (benchmark::kMicrosecond);
+BENCHMARK (instanceMemory)->ArgName ("rate")->Arg (48000)->Arg (96000)->Iterations (1)->Unit (benchmark::kMillisecond);
