@@ -1,5 +1,7 @@
 #include "Halvorine.h"
 
+#include "editor/HalvorineEditor.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -173,7 +175,7 @@ bool Halvorine::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* Halvorine::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new HalvorineEditor (*this);
 }
 
 bool Halvorine::hasEditor() const { return true; }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "CockpitLookAndFeel.h"
+#include "LedMeter.h"
+#include "Pod.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class Halvorine;
+
+// The plug-in window, 1060 x 330 and fixed: a header, the input section, one strip per engine
+// (level fader, meter, mode selector and for Bloom and Pitch Evo a second selector) and the
+// master section. Every control is bound to its parameter; the meters follow the processor's
+// published peaks.
+class HalvorineEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit HalvorineEditor (Halvorine&);
+    ~HalvorineEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr int width = 1060, height = 330;
+
+private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+
+    // One engine's controls. Declared so the attachments go before the controls they bind.
+    struct ModuleStrip
+    {
+        std::unique_ptr<Pod> pod;
+        juce::Slider level;
+        LedMeter* meter = nullptr;   // owned by the editor's meters
+        juce::ComboBox mode;
+        juce::ComboBox second;       // voice texture for Bloom, pattern for Pitch Evo
+        juce::Label modeCaption;
+        juce::Label secondCaption;
+        juce::Label levelCaption;
+        std::unique_ptr<SliderAttachment> levelAttachment;
+        std::unique_ptr<ComboBoxAttachment> modeAttachment;
+        std::unique_ptr<ComboBoxAttachment> secondAttachment;
+        bool hasSecond = false;
+    };
+
+    void setupCaption (juce::Label&, const juce::String& text, juce::Justification);
+    void setupFader (juce::Slider&, const juce::String& parameterId);
+    void fillChoices (juce::ComboBox&, const juce::String& parameterId);
+    static void layoutModule (ModuleStrip&, juce::Rectangle<int>);
+
+    Halvorine& processorRef;
+    CockpitLookAndFeel lnf;   // before every component it draws
+    Pod inputPod, masterPod;
+    juce::Slider inputSlider, masterSlider;
+    std::unique_ptr<LedMeter> inputMeter;
+    juce::Label inputCaption, masterCaption, subtitle, status;
+    std::unique_ptr<SliderAttachment> inputAttachment, masterAttachment;
+    std::vector<std::unique_ptr<LedMeter>> meters;   // the engine meters, in strip order
+    std::array<ModuleStrip, 5> strips;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvorineEditor)
+};

@@ -1,0 +1,250 @@
+// The editor: its layout at the fixed size, its controls bound to the parameters, the meter's
+// segments and ballistics, and the colours the design fixes at known places.
+
+#include "core/Halvorine.h"
+#include "editor/Cockpit.h"
+#include "editor/CockpitLookAndFeel.h"
+#include "editor/LedMeter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+    std::unique_ptr<juce::AudioProcessorEditor> openEditor (Halvorine& p)
+    {
+        return std::unique_ptr<juce::AudioProcessorEditor> (p.createEditor());
+    }
+
+    // The children in the order they were added (which is also their stacking order).
+    std::vector<juce::Component*> children (juce::Component& c)
+    {
+        return { c.getChildren().begin(), c.getChildren().end() };
+    }
+
+    template <typename T>
+    std::vector<T*> childrenOfType (juce::Component& c)
+    {
+        std::vector<T*> found;
+        for (auto* child : c.getChildren())
+            if (auto* t = dynamic_cast<T*> (child))
+                found.push_back (t);
+        return found;
+    }
+
+    // The colour a translucent colour gives painted over an opaque one.
+    juce::Colour over (juce::Colour top, juce::Colour below) { return below.overlaidWith (top); }
+
+    void expectColour (const juce::Image& image, int x, int y, juce::Colour expected, const char* what)
+    {
+        const auto c = image.getPixelAt (x, y);
+        EXPECT_NEAR (c.getRed(), expected.getRed(), 2) << what;
+        EXPECT_NEAR (c.getGreen(), expected.getGreen(), 2) << what;
+        EXPECT_NEAR (c.getBlue(), expected.getBlue(), 2) << what;
+    }
+}
+
+TEST (Editor, opensAtItsFixedSizeWithEveryBoundOfTheLayout)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    EXPECT_EQ (editor->getWidth(), 1060);
+    EXPECT_EQ (editor->getHeight(), 330);
+    EXPECT_FALSE (editor->isResizable());
+
+    using R = juce::Rectangle<int>;
+    std::vector<R> expected { { 380, 8, 300, 20 }, { 874, 0, 172, 36 },                             // subtitle, status
+                              { 10, 46, 84, 274 }, { 30, 76, 26, 216 }, { 62, 76, 12, 216 }, { 20, 296, 64, 16 } };
+    for (int k = 0; k < 5; ++k)
+    {
+        const int o = 172 * k;
+        for (R r : { R { 102 + o, 46, 164, 274 }, R { 112 + o, 76, 26, 216 }, R { 142 + o, 76, 12, 216 },
+                     R { 164 + o, 76, 92, 22 }, R { 166 + o, 98, 90, 16 } })
+            expected.push_back (r);
+        if (k == 0 || k == 3)
+            for (R r : { R { 164 + o, 122, 92, 22 }, R { 166 + o, 144, 90, 16 } })
+                expected.push_back (r);
+        expected.push_back ({ 118 + o, 296, 138, 16 });
+    }
+    for (R r : { R { 966, 46, 84, 274 }, R { 972, 90, 72, 110 }, R { 976, 296, 64, 16 } })
+        expected.push_back (r);
+
+    const auto all = children (*editor);
+    ASSERT_EQ (all.size(), expected.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        EXPECT_EQ (all[i]->getBounds(), expected[i]) << "child " << i << " (" << typeid (*all[i]).name() << ")";
+}
+
+TEST (Editor, onlyBloomAndPitchEvoHaveASecondSelectorWithTheirParametersChoices)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    const auto boxes = childrenOfType<juce::ComboBox> (*editor);
+    const std::vector<const char*> ids { "bloom_mode", "bloom_texture", "drone_mode", "glitch_mode", "evo_mode", "evo_pattern", "ghost_mode" };
+    ASSERT_EQ (boxes.size(), ids.size());
+    EXPECT_EQ (boxes[1]->getY(), 122);   // the texture selector sits under Bloom's mode selector
+    EXPECT_EQ (boxes[5]->getY(), 122);   // the pattern selector under Pitch Evo's
+
+    for (size_t i = 0; i < boxes.size(); ++i)
+    {
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter (ids[i]));
+        auto& box = *boxes[i];
+        ASSERT_EQ (box.getNumItems(), choice->choices.size()) << ids[i];
+        for (int k = 0; k < box.getNumItems(); ++k)
+        {
+            EXPECT_EQ (box.getItemText (k), choice->choices[k]) << ids[i];
+            EXPECT_EQ (box.getItemId (k), k + 1);
+        }
+        EXPECT_EQ (box.getTitle(), choice->getName (64));   // named for screen readers
+
+        box.setSelectedItemIndex (box.getNumItems() - 1, juce::sendNotificationSync);   // the box moves the parameter
+        EXPECT_EQ (choice->getIndex(), box.getNumItems() - 1) << ids[i];
+        choice->setValueNotifyingHost (choice->convertTo0to1 (1.0f));   // and follows it
+        EXPECT_EQ (box.getSelectedItemIndex(), 1) << ids[i];
+    }
+
+    const auto labels = childrenOfType<juce::Label> (*editor);
+    juce::StringArray captions;
+    for (auto* l : labels)
+        captions.add (l->getText());
+    EXPECT_EQ (captions.joinIntoString ("|"), "VOICE-DRIVEN AMBIENT ENGINE|SYS V9 // ONLINE|GAIN   SIG|"
+                                             "MODE|TEXTURE|LVL   OUT|MODE|LVL   OUT|MODE|LVL   OUT|MODE|PATTERN|LVL   OUT|"
+                                             "MODE|LVL   OUT|OUTPUT LEVEL");
+}
+
+TEST (Editor, slidersAreBoundNamedAndShowTheirValues)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    const auto sliders = childrenOfType<juce::Slider> (*editor);
+    const std::vector<const char*> ids { "input", "bloom_level", "drone_level", "glitch_level", "evo_level", "ghost_level", "master" };
+    ASSERT_EQ (sliders.size(), ids.size());
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        EXPECT_EQ (sliders[i]->getTitle(), p.apvts.getParameter (ids[i])->getName (64));
+        EXPECT_EQ (sliders[i]->getValue(), p.apvts.getRawParameterValue (ids[i])->load()) << ids[i];
+    }
+
+    auto& master = *sliders.back();
+    EXPECT_EQ (master.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
+    EXPECT_EQ (master.getTextFromValue (-6.0), "-6.0 dB");
+    master.setValue (-12.0, juce::sendNotificationSync);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("master")->load(), -12.0f);
+    EXPECT_EQ (sliders[0]->getTextFromValue (3.0), "3.0 dB");   // the input popup's text
+    EXPECT_EQ (sliders[1]->getTextFromValue (42.0), "42.0");     // engine levels: the bare value
+}
+
+TEST (LedMeter, segmentsAndLitCountsOnTheDecibelScale)
+{
+    EXPECT_EQ (LedMeter::segmentCount (216), 54);
+    EXPECT_EQ (LedMeter::segmentCount (3), 0);
+    struct Case { float level; int lit; };
+    for (auto c : { Case { 1.0f, 54 }, Case { 0.5f, 49 }, Case { 0.0f, 0 }, Case { -1.0f, 0 }, Case { 4.0f, 65 },
+                    Case { 0.001f, 0 }, Case { 0.1f, 36 } })
+        EXPECT_EQ (LedMeter::litCount (c.level, 54), c.lit) << c.level;
+
+    // Painted: the top two lit segments are amber, the rest in the meter's colour.
+    std::atomic<float> level { 1.0f };
+    LedMeter meter (&level, cockpit::cyan);
+    meter.setBounds (0, 0, 12, 216);
+    meter.timerCallback();
+    juce::Image image (juce::Image::ARGB, 12, 216, true);
+    juce::Graphics g (image);
+    meter.paint (g);
+    expectColour (image, 5, 216 - 3, cockpit::cyan, "bottom segment");
+    expectColour (image, 5, 216 - 4 * 51 - 3, cockpit::cyan, "segment 51");
+    expectColour (image, 5, 216 - 4 * 52 - 3, cockpit::amber, "segment 52");
+    expectColour (image, 5, 216 - 4 * 53 - 3, cockpit::amber, "segment 53");
+    expectColour (image, 5, 216 - 1, cockpit::well, "between segments");
+}
+
+TEST (LedMeter, risesAtOnceAndFallsToDarkAfter46Ticks)
+{
+    std::atomic<float> level { 1.0f };
+    LedMeter meter (&level, cockpit::cyan);
+    meter.timerCallback();
+    EXPECT_EQ (meter.getShownLevel(), 1.0f);
+
+    level = 0.0f;
+    for (int tick = 1; tick <= 46; ++tick)
+    {
+        meter.timerCallback();
+        EXPECT_NEAR (meter.getShownLevel(), std::pow (0.86, tick), 1e-5);
+        EXPECT_EQ (LedMeter::litCount (meter.getShownLevel(), 54) == 0, tick == 46) << "tick " << tick;
+    }
+}
+
+TEST (CockpitLookAndFeel, aShortTrackDrawsNoTicks)
+{
+    CockpitLookAndFeel lnf;
+    juce::Slider slider;
+    slider.setColour (juce::Slider::thumbColourId, cockpit::cyan);
+    for (int width : { 26, 6 })
+    {
+        juce::Image image (juce::Image::ARGB, width, 100, true);
+        juce::Graphics g (image);
+        lnf.drawLinearSlider (g, 0, 0, width, 100, 100.0f, 0.0f, 100.0f, juce::Slider::LinearVertical, slider);
+        const auto expected = width > 6 ? over (cockpit::tickMark, cockpit::well) : cockpit::well;
+        expectColour (image, width / 2, 50, expected, width > 6 ? "a tick" : "no tick");
+    }
+}
+
+TEST (Editor, snapshotHasTheColoursTheDesignFixes)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    expectColour (image, 98, 150, cockpit::background, "background between pods");
+    expectColour (image, 700, 30, cockpit::headerBand, "header band");
+    expectColour (image, 700, 36, over (cockpit::headerLine, cockpit::background), "header underline");
+    expectColour (image, 500, 327, over (cockpit::bottomRule, cockpit::background), "bottom rule");
+    expectColour (image, 67, 76 + 213, over (cockpit::unlit, cockpit::well), "an unlit input segment");
+
+    bool cyanTitle = false;   // the title's strokes are thin: look for one nearly pure cyan pixel
+    for (int x = 14; x < 200 && ! cyanTitle; ++x)
+        for (int y = 5; y < 31 && ! cyanTitle; ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            cyanTitle = c.getGreen() > 180 && c.getBlue() > 200 && c.getRed() < 90;
+        }
+    EXPECT_TRUE (cyanTitle);
+}
+
+TEST (Editor, openingAndClosingWhileAudioRunsChangesNoParameter)
+{
+    Halvorine p;
+    p.setRateAndBufferSizeDetails (48000, 256);
+    p.prepareToPlay (48000, 256);
+    std::array<float, params::count> before;
+    for (size_t i = 0; i < before.size(); ++i)
+        before[i] = p.apvts.getRawParameterValue (params::ids[i])->load();
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int n = 0; running; ++n)
+        {
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (0, i, (float) (0.3 * std::sin ((n * 256 + i) * 0.03)));
+            buffer.copyFrom (1, 0, buffer, 0, 0, 256);
+            p.processBlock (buffer, midi);
+        }
+    });
+
+    for (int round = 0; round < 50; ++round)
+    {
+        auto editor = openEditor (p);
+        for (auto* meter : childrenOfType<LedMeter> (*editor))
+            meter->timerCallback();
+        editor->createComponentSnapshot ({ 0, 0, 200, 100 });
+    }
+    running = false;
+    audio.join();
+
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ (p.apvts.getRawParameterValue (params::ids[i])->load(), before[i]) << params::ids[i];
+}
