@@ -1,6 +1,6 @@
 // The voice analysis: per second of audio, and one pitch detection on its own.
 
-#include "VoiceSignal.h"
+#include "Support.h"
 
 #include "analysis/InputAnalysis.h"
 

@@ -1,6 +1,6 @@
 // The STFT frame driver and the Bloom engine.
 
-#include "VoiceSignal.h"
+#include "Support.h"
 
 #include "dsp/Stft.h"
 #include "engines/BloomEngine.h"
@@ -15,10 +15,7 @@ namespace
         Stft stft;
         float sink = 0;
         stft.prepare (11, 512, [&] (float* bins, int) { sink += bins[2]; });
-        VoiceSignal voice (48000);
-        std::vector<float> input (512);
-        for (auto& x : input)
-            x = voice.next();
+        const auto input = voiceSamples<float> (48000, 512);
 
         for (auto _ : state)
             for (float x : input)
@@ -28,28 +25,12 @@ namespace
 
     void bloomOneSecond (benchmark::State& state)
     {
-        const double rate = 48000;
         BloomEngine b;
-        b.prepare (rate);
+        b.prepare (48000);
         b.setMode ((int) state.range (0));
         b.setTexture ((int) state.range (1));
-        VoiceSignal voice (rate);
-        std::vector<double> input (48000);
-        for (auto& x : input)
-            x = voice.next();
-
-        const juce::ScopedNoDenormals noDenormals;   // as the processor runs it
-        double l = 0, r = 0, sum = 0;
-        for (auto _ : state)
-        {
-            for (double x : input)
-            {
-                b.process (x, l, r);
-                sum += l + r;
-            }
-            benchmark::DoNotOptimize (sum);
-        }
-        state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+        double l, r;
+        runOneSecond (state, 48000, [&] (int, double x) { b.process (x, l, r); return l + r; });
     }
 }
 

@@ -1,7 +1,7 @@
 // The phase-vocoder shifter, the Ghost engine, the worst single block of the whole plug-in and
 // the memory one instance holds.
 
-#include "VoiceSignal.h"
+#include "Support.h"
 
 #include "core/Halvorine.h"
 #include "engines/GhostEngine.h"
@@ -19,10 +19,7 @@ namespace
     {
         PitchShifterPV pv;
         pv.prepare (0.5);
-        VoiceSignal voice (48000);
-        std::vector<float> input (512);
-        for (auto& x : input)
-            x = voice.next();
+        const auto input = voiceSamples<float> (48000, 512);
 
         float sink = 0;
         for (auto _ : state)
@@ -33,25 +30,11 @@ namespace
 
     void ghostOneSecond (benchmark::State& state)
     {
-        const double rate = 48000;
         GhostEngine g;
-        g.prepare (rate);
+        g.prepare (48000);
         g.setMode ((int) state.range (0));
         g.setLoudness (0.6);
-        VoiceSignal voice (rate);
-        std::vector<double> input (48000);
-        for (auto& x : input)
-            x = voice.next();
-
-        const juce::ScopedNoDenormals noDenormals;
-        double sum = 0;
-        for (auto _ : state)
-        {
-            for (double x : input)
-                sum += g.process (x);
-            benchmark::DoNotOptimize (sum);
-        }
-        state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+        runOneSecond (state, 48000, [&] (int, double x) { return g.process (x); });
     }
 
     // Blocks of 64 from prepare: every eighth block holds sample 512 k, where the pitch detection

@@ -1,11 +1,10 @@
 // The Glitch and Pitch Evo engines per second of audio.
 
-#include "VoiceSignal.h"
+#include "Support.h"
 
 #include "engines/GlitchEngine.h"
 #include "engines/PitchEvoEngine.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -13,49 +12,21 @@ namespace
 {
     void glitchOneSecond (benchmark::State& state)
     {
-        const double rate = 48000;
         GlitchEngine g;
-        g.prepare (rate);
+        g.prepare (48000);
         g.setMode ((int) state.range (0));
-        VoiceSignal voice (rate);
-        std::vector<double> input (48000);
-        for (auto& x : input)
-            x = voice.next();
-
-        const juce::ScopedNoDenormals noDenormals;
-        double l = 0, r = 0, sum = 0;
-        for (auto _ : state)
-        {
-            for (double x : input)
-            {
-                g.process (x, l, r);
-                sum += l + r;
-            }
-            benchmark::DoNotOptimize (sum);
-        }
-        state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+        double l, r;
+        runOneSecond (state, 48000, [&] (int, double x) { g.process (x, l, r); return l + r; });
     }
 
     void evoOneSecond (benchmark::State& state)
     {
-        const double rate = 48000;
         PitchEvoEngine e;
-        e.prepare (rate);
+        e.prepare (48000);
         e.setMode ((int) state.range (0));
         e.setLoudness (1.0);   // a chord change every four seconds
-
-        const juce::ScopedNoDenormals noDenormals;
-        double l = 0, r = 0, sum = 0;
-        for (auto _ : state)
-        {
-            for (int n = 0; n < 48000; ++n)
-            {
-                e.process (l, r);
-                sum += l + r;
-            }
-            benchmark::DoNotOptimize (sum);
-        }
-        state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+        double l, r;
+        runOneSecond (state, 48000, [&] (int, double) { e.process (l, r); return l + r; });
     }
 }
 

@@ -1,6 +1,6 @@
 // The whole plug-in per second of audio, and the renderer on a one-minute file.
 
-#include "VoiceSignal.h"
+#include "Support.h"
 
 #include "core/Halvorine.h"
 #include "render/Renderer.h"
