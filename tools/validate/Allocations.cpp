@@ -1,0 +1,54 @@
+// The validator's global allocation functions count the calls made on a thread that asked to
+// be watched, so processBlock can be checked through the host path.
+
+#include "Battery.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace
+{
+    thread_local bool watching = false;
+    thread_local long allocations = 0;
+
+    void* allocate (std::size_t size)
+    {
+        if (watching)
+            ++allocations;
+        if (void* p = std::malloc (size == 0 ? 1 : size))
+            return p;
+        throw std::bad_alloc();
+    }
+
+    void* allocateAligned (std::size_t size, std::align_val_t align)
+    {
+        if (watching)
+            ++allocations;
+        const auto a = (std::size_t) align;
+        if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
+            return p;
+        throw std::bad_alloc();
+    }
+}
+
+void* operator new (std::size_t size) { return allocate (size); }
+void* operator new[] (std::size_t size) { return allocate (size); }
+void* operator new (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void* operator new[] (std::size_t size, std::align_val_t a) { return allocateAligned (size, a); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+long validate::allocationsDuring (const std::function<void()>& f)
+{
+    allocations = 0;
+    watching = true;
+    f();
+    watching = false;
+    return allocations;
+}

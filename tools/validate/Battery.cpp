@@ -1,0 +1,444 @@
+#include "Battery.h"
+
+#include "core/Halvorine.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+namespace validate
+{
+void Report::check (bool ok, const juce::String& name, const juce::String& detail)
+{
+    (ok ? passed : failed) += 1;
+    std::printf ("%s  %s%s\n", ok ? "PASS" : "FAIL", name.toRawUTF8(), detail.isEmpty() ? "" : (": " + detail).toRawUTF8());
+    std::fflush (stdout);
+}
+
+namespace
+{
+    using Instance = std::unique_ptr<juce::AudioPluginInstance>;
+
+    // A voice-like signal: a sawtooth glottal train at 220 Hz with a 5 Hz vibrato.
+    struct Voice
+    {
+        double rate, phase = 0, t = 0, low = 0;
+        float next()
+        {
+            phase += 220.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2 * M_PI * 5 * t)) / rate;
+            phase -= std::floor (phase);
+            low += 0.2 * ((2 * phase - 1) - low);
+            t += 1 / rate;
+            return (float) (0.5 * (0.55 + 0.45 * std::sin (2 * M_PI * 3 * t)) * low);
+        }
+    };
+
+    struct Host
+    {
+        Format format;
+        juce::String name;
+        juce::AudioPluginFormatManager formats;
+        juce::PluginDescription description;
+        bool found = false;
+
+        Host (Format f, const juce::String& bundle, const juce::String& uri) : format (f)
+        {
+            juce::OwnedArray<juce::PluginDescription> types;
+            if (format == Format::vst3)
+            {
+                name = "VST3";
+                auto* vst3 = new juce::VST3PluginFormat();
+                formats.addFormat (vst3);
+                vst3->findAllTypesForFile (types, juce::File (bundle).getFullPathName());
+            }
+            else
+            {
+                name = "LV2";
+                auto* lv2 = new juce::LV2PluginFormat();
+                formats.addFormat (lv2);
+                lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (bundle).getParentDirectory().getFullPathName()), false, false);
+                lv2->findAllTypesForFile (types, uri);
+            }
+            found = ! types.isEmpty();
+            if (found)
+                description = *types[0];
+        }
+
+        Instance load (double rate, int block, juce::String& error)
+        {
+            Instance instance = formats.createPluginInstance (description, rate, block, error);
+            if (instance != nullptr)
+            {
+                instance->setRateAndBufferSizeDetails (rate, block);
+                instance->prepareToPlay (rate, block);
+            }
+            return instance;
+        }
+    };
+
+    // The plug-in's own parameter `index` (0..13), past the LV2 wrapper's leading bypass.
+    juce::AudioProcessorParameter* ownParameter (juce::AudioPluginInstance& p, int index)
+    {
+        const auto& params = p.getParameters();
+        const bool bypassFirst = params.size() > 14 && params[0]->getName (64).equalsIgnoreCase ("bypass");
+        return params[index + (bypassFirst ? 1 : 0)];
+    }
+
+    bool allFinite (const juce::AudioBuffer<float>& b, int channels, int samples, float bound, float& worst)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < samples; ++i)
+            {
+                const float x = b.getSample (ch, i);
+                if (! std::isfinite (x))
+                {
+                    worst = x;
+                    return false;
+                }
+                worst = std::max (worst, std::abs (x));
+            }
+        return worst <= bound;
+    }
+
+    // Processes `seconds` of the voice in blocks from nextBlock(); false on a non-finite or
+    // out-of-bound sample (the limiter's 0.98 times the master gain).
+    template <typename NextBlock>
+    bool run (juce::AudioPluginInstance& p, double rate, double seconds, NextBlock&& nextBlock, float& worst,
+              const std::function<void (juce::AudioBuffer<float>&, int)>& fill = {})
+    {
+        Voice voice { rate };
+        const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> storage (channels, 8192);
+        juce::MidiBuffer midi;
+        // The master gain (-60 to +12 dB) ramps from value to value: the largest seen bounds it,
+        // starting from the default 0 dB the plug-in may still be ramping from.
+        auto* masterParameter = ownParameter (p, 1);
+        auto masterGain = [masterParameter] { return std::pow (10.0f, (-60.0f + 72.0f * masterParameter->getValue()) / 20.0f); };
+        float master = std::max (1.0f, masterGain());
+        for (long done = 0, total = (long) (seconds * rate); done < total;)
+        {
+            const int n = std::min (nextBlock(), 8192);
+            master = std::max (master, masterGain());
+            juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, n);
+            for (int i = 0; i < n; ++i)
+            {
+                const float x = voice.next();
+                for (int ch = 0; ch < channels; ++ch)
+                    block.setSample (ch, i, x);
+            }
+            if (fill)
+                fill (block, n);
+            p.processBlock (block, midi);
+            if (! allFinite (block, p.getTotalNumOutputChannels(), n, 0.98f * master + 1e-5f, worst))
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    const std::vector<juce::String> names { "Input", "Master", "Bloom Level", "Drone Level", "Glitch Level",
+                                            "Pitch Evo Level", "Ghost Level", "Bloom Mode", "Voice Texture",
+                                            "Drone Mode", "Glitch Mode", "Pitch Evo Mode", "Pitch Pattern", "Ghost Mode" };
+
+    void identity (Report& report, Host& host)
+    {
+        juce::String error;
+        auto p = host.load (48000, 512, error);
+        const auto prefix = host.name + " identity: ";
+        report.check (p != nullptr, prefix + "loads", error);
+        if (p == nullptr)
+            return;
+
+        Halvorine reference;
+        report.check (p->getName() == "Halvorine", prefix + "name", p->getName());
+        // Both formats' wrappers add their bypass switch: last in VST3, first in LV2.
+        const auto& params = p->getParameters();
+        const int first = host.format == Format::lv2 ? 1 : 0;
+        report.check (params.size() == 15, prefix + "14 parameters and the wrapper's bypass", juce::String (params.size()));
+
+        bool namesMatch = params.size() == 15, defaultsMatch = namesMatch, textsMatch = namesMatch;
+        juce::String detail;
+        for (int i = 0; namesMatch && i < 14; ++i)
+        {
+            auto* hosted = params[first + i];
+            auto* ours = reference.getParameters()[i];
+            if (hosted->getName (64) != names[(size_t) i])
+            {
+                namesMatch = false;
+                detail = hosted->getName (64);
+            }
+            if (std::abs (hosted->getDefaultValue() - ours->getDefaultValue()) > 1e-4f)
+            {
+                defaultsMatch = false;
+                detail << " default of " << names[(size_t) i];
+            }
+            for (float v : { 0.0f, ours->getDefaultValue(), 1.0f })
+                if (hosted->getText (v, 64).trim() != ours->getText (v, 64).trim())
+                {
+                    textsMatch = false;
+                    detail << " text of " << names[(size_t) i] << " at " << v << ": " << hosted->getText (v, 64);
+                }
+        }
+        report.check (namesMatch, prefix + "parameter names in order", detail);
+        report.check (defaultsMatch, prefix + "parameter defaults", detail);
+        report.check (textsMatch, prefix + "value texts at both ends and the default", detail);
+        report.check (! p->acceptsMidi() && ! p->producesMidi(), prefix + "no MIDI");
+        report.check (p->getLatencySamples() == 0, prefix + "latency 0", juce::String (p->getLatencySamples()));
+        if (host.format == Format::vst3)
+            report.check (std::abs (p->getTailLengthSeconds() - 10.0) < 1e-6, prefix + "tail 10 s", juce::String (p->getTailLengthSeconds()));
+        // One unnamed program: a VST3 host sees no program list for it.
+        report.check (p->getNumPrograms() == (host.format == Format::vst3 ? 0 : 1), prefix + "one program", juce::String (p->getNumPrograms()));
+    }
+
+    void busLayouts (Report& report, Host& host)
+    {
+        const auto prefix = host.name + " buses: ";
+        using Set = juce::AudioChannelSet;
+        struct Case { Set in, out; bool accepted; };
+        std::vector<Case> cases;
+        if (host.format == Format::vst3)
+            cases = { { Set::mono(), Set::mono(), true }, { Set::mono(), Set::stereo(), true },
+                      { Set::stereo(), Set::mono(), true }, { Set::stereo(), Set::stereo(), true },
+                      { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false } };
+        else   // an LV2 has fixed ports: the stereo pair
+            cases = { { Set::stereo(), Set::stereo(), true } };
+
+        for (const auto& c : cases)
+        {
+            juce::String error;
+            auto p = host.load (48000, 256, error);
+            if (p == nullptr)
+            {
+                report.check (false, prefix + "load", error);
+                return;
+            }
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add (c.in);
+            layout.outputBuses.add (c.out);
+            p->releaseResources();
+            const bool accepted = p->setBusesLayout (layout);
+            bool processed = true;
+            float worst = 0;
+            if (accepted)
+            {
+                p->prepareToPlay (48000, 256);
+                processed = run (*p, 48000, 0.5, [] { return 256; }, worst);
+            }
+            const auto what = c.in.getDescription() + " in, " + c.out.getDescription() + " out";
+            report.check (accepted == c.accepted && processed,
+                          prefix + what + (c.accepted ? " accepted and processed" : " refused"),
+                          accepted ? "peak " + juce::String (worst) : "refused");
+        }
+    }
+
+    void processing (Report& report, Host& host, juce::int64 seed)
+    {
+        const auto prefix = host.name + " processing: ";
+        std::mt19937 random ((unsigned) seed);
+        for (double rate : { 8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0 })
+        {
+            // Prepared for the largest block sent: a plug-in host may not exceed it.
+            juce::String error;
+            auto p = host.load (rate, 4096, error);
+            if (p == nullptr)
+            {
+                report.check (false, prefix + "load at " + juce::String (rate), error);
+                continue;
+            }
+            bool ok = true;
+            float worst = 0;
+            for (int block : { 1, 16, 64, 256, 512, 1024, 4096 })
+                ok = ok && run (*p, rate, block == 1 ? 0.05 : 0.25, [block] { return block; }, worst);
+            ok = ok && run (*p, rate, 0.5, [&random] { return 1 + (int) (random() % 4096); }, worst);   // a new size every call
+            report.check (ok, prefix + juce::String (rate, 0) + " Hz, every block size and random sizes", "peak " + juce::String (worst));
+        }
+
+        juce::String error;
+        auto p = host.load (44100, 512, error);
+        if (p != nullptr)
+        {
+            float worst = 0;
+            p->prepareToPlay (96000, 512);   // again, at a new rate, without releaseResources
+            const bool ok = run (*p, 96000, 0.5, [] { return 512; }, worst);
+            report.check (ok, prefix + "prepareToPlay again at a new rate", "peak " + juce::String (worst));
+        }
+    }
+
+    void automation (Report& report, Host& host, juce::int64 seed)
+    {
+        const auto prefix = host.name + " automation: ";
+        juce::String error;
+        auto p = host.load (48000, 512, error);
+        if (p == nullptr)
+            return report.check (false, prefix + "load", error);
+
+        std::mt19937 random ((unsigned) seed + 1);
+        std::vector<juce::AudioProcessorParameter*> params;
+        for (int i = 0; i < 14; ++i)
+            params.push_back (ownParameter (*p, i));
+        int chunk = 0;
+        float worst = 0;
+        // Every 32 samples every parameter moves: random values, both ends, choices stepped in turn.
+        const bool ok = run (*p, 48000, 3.0, [&]
+        {
+            for (size_t i = 0; i < params.size(); ++i)
+            {
+                const int steps = params[i]->getNumSteps();
+                float v = (float) (random() % 1001) / 1000.0f;
+                if (chunk % 7 == 0) v = 0.0f;
+                if (chunk % 11 == 0) v = 1.0f;
+                if (i >= 7 && steps > 1 && steps < 100)
+                    v = (float) (chunk % steps) / (float) (steps - 1);
+                if (i == 1)
+                    v = std::min (v, 60.0f / 72.0f);   // master at most 0 dB: the bound stays 0.98
+                params[i]->setValue (v);
+            }
+            ++chunk;
+            return 32;
+        }, worst);
+        report.check (ok, prefix + "every parameter every 32 samples, both ends, every choice", "peak " + juce::String (worst));
+    }
+
+    std::vector<float> values (juce::AudioPluginInstance& p)
+    {
+        std::vector<float> v;
+        for (auto* param : p.getParameters())
+            v.push_back (param->getValue());
+        return v;
+    }
+
+    void state (Report& report, Host& host, juce::int64 seed)
+    {
+        const auto prefix = host.name + " state: ";
+        juce::String error;
+        auto a = host.load (48000, 512, error);
+        auto b = host.load (48000, 512, error);
+        if (a == nullptr || b == nullptr)
+            return report.check (false, prefix + "load", error);
+
+        std::mt19937 random ((unsigned) seed + 2);
+        for (int i = 0; i < 14; ++i)   // the plug-in's own parameters, not a wrapper's bypass
+            ownParameter (*a, i)->setValueNotifyingHost ((float) (random() % 1001) / 1000.0f);
+        juce::MemoryBlock saved, again;
+        a->getStateInformation (saved);
+        b->setStateInformation (saved.getData(), (int) saved.getSize());
+        b->getStateInformation (again);
+        const auto va = values (*a), vb = values (*b);
+        bool same = va.size() == vb.size();
+        for (size_t i = 0; same && i < va.size(); ++i)
+            same = std::abs (va[i] - vb[i]) < 1e-6f;
+        report.check (same, prefix + "a fresh instance restores identical values");
+        report.check (saved == again, prefix + "and saves identical bytes");
+
+        // Restored from another thread while the audio thread processes.
+        std::atomic<bool> running { true };
+        float worst = 0;
+        bool audioOk = true;
+        std::thread audio ([&] { while (running) audioOk = audioOk && run (*b, 48000, 0.05, [] { return 256; }, worst); });
+        for (int i = 0; i < 40; ++i)
+        {
+            b->setStateInformation (saved.getData(), (int) saved.getSize());
+            juce::Thread::sleep (5);
+        }
+        running = false;
+        audio.join();
+        report.check (audioOk, prefix + "restored 40 times from another thread while processing", "peak " + juce::String (worst));
+
+        // Damaged blobs: ignored or clamped, never a crash, never a value out of range.
+        const juce::String foreign = "<?xml version=\"1.0\"?><SETTINGS volume=\"11\"/>";
+        bool sane = true;
+        for (int round = 0; round < 2000 && sane; ++round)
+        {
+            juce::MemoryBlock blob (saved);
+            auto* bytes = static_cast<unsigned char*> (blob.getData());
+            switch (round % 6)
+            {
+                case 0: blob.setSize (random() % blob.getSize()); break;                                 // truncated
+                case 1: for (int k = 0; k < 8; ++k) bytes[random() % blob.getSize()] ^= (unsigned char) (1u << (random() % 8)); break;
+                case 2: bytes[random() % std::min<size_t> (blob.getSize(), 16)] ^= 0xff; break;          // magic and lengths
+                case 3: blob = juce::MemoryBlock (foreign.toRawUTF8(), foreign.getNumBytesAsUTF8()); break;
+                case 4: for (size_t k = 0; k + 4 < blob.getSize(); ++k) if (bytes[k] == 'v' && bytes[k + 1] == 'a') bytes[k + 8] = 'x'; break;
+                default: for (int k = 0; k < 4; ++k) bytes[random() % blob.getSize()] = (unsigned char) random(); break;
+            }
+            b->setStateInformation (blob.getData(), (int) blob.getSize());
+            for (float v : values (*b))
+                sane = sane && std::isfinite (v) && v >= 0.0f && v <= 1.0f;
+        }
+        report.check (sane, prefix + "2000 damaged blobs ignored or clamped");
+    }
+
+    void faults (Report& report, Host& host)
+    {
+        const auto prefix = host.name + " faults: ";
+        struct Burst { const char* what; float value; bool square; };
+        for (auto burst : { Burst { "NaN", std::numeric_limits<float>::quiet_NaN(), false },
+                            Burst { "infinity", std::numeric_limits<float>::infinity(), false },
+                            Burst { "denormals", 1e-40f, false }, Burst { "full-scale square", 1.0f, true } })
+        {
+            juce::String error;
+            auto p = host.load (48000, 512, error);
+            if (p == nullptr)
+                return report.check (false, prefix + "load", error);
+
+            float worst = 0;
+            long position = 0;
+            bool ok = run (*p, 48000, 3.0, [] { return 512; }, worst, [&] (juce::AudioBuffer<float>& b, int n)
+            {
+                for (int i = 0; i < n; ++i, ++position)
+                    if (position >= 48000 && position < 48000 + 4800)   // 100 ms, one second in
+                        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+                            b.setSample (ch, i, burst.square ? ((position / 40) % 2 == 0 ? burst.value : -burst.value) : burst.value);
+            });
+            float after = 0;
+            ok = ok && run (*p, 48000, 1.0, [] { return 512; }, after);
+            report.check (ok && after > 0.0f, prefix + juce::String (burst.what) + " burst: finite, bounded, still sounding after",
+                          "peak after " + juce::String (after));
+        }
+    }
+
+    void realTime (Report& report, Host& host)
+    {
+        juce::String error;
+        auto p = host.load (48000, 512, error);
+        if (p == nullptr)
+            return report.check (false, host.name + " real time: load", error);
+        Voice voice { 48000 };
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        long count = 0;
+        for (int b = 0; b < 300; ++b)   // about three seconds, the first fifty blocks uncounted
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const float x = voice.next();
+                buffer.setSample (0, i, x);
+                buffer.setSample (1, i, x);
+            }
+            if (b % 10 == 0)
+                ownParameter (*p, b % 14)->setValue (0.3f);   // automation on the way, as hosts send it
+            const long n = allocationsDuring ([&] { p->processBlock (buffer, midi); });
+            if (b >= 50)
+                count += n;
+        }
+        report.check (count == 0, host.name + " real time: no heap allocation in processBlock", juce::String (count) + " allocations");
+    }
+}
+
+void runBattery (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed)
+{
+    Host host (format, bundle, uri);
+    report.check (host.found, host.name + ": the host finds the plug-in in " + bundle);
+    if (! host.found)
+        return;
+
+    identity (report, host);
+    busLayouts (report, host);
+    processing (report, host, seed);
+    automation (report, host, seed);
+    state (report, host, seed);
+    faults (report, host);
+    realTime (report, host);
+}
+}

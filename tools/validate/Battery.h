@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+
+namespace validate
+{
+    enum class Format { vst3, lv2 };
+
+    // Prints one line per check and counts them.
+    struct Report
+    {
+        int passed = 0, failed = 0;
+        void check (bool ok, const juce::String& name, const juce::String& detail = {});
+    };
+
+    // Every check on one built bundle (for LV2, the bundle's folder and the plug-in's URI).
+    void runBattery (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed);
+
+    // The heap allocations made on this thread while f runs.
+    long allocationsDuring (const std::function<void()>& f);
+}
