@@ -1,6 +1,7 @@
 // The whole processor on a sung voice whose notes are known.
 
 #include "core/Halvorine.h"
+#include "support/Parameters.h"
 #include "support/Spectrum.h"
 #include "support/SungVowel.h"
 
@@ -8,12 +9,6 @@
 
 namespace
 {
-    void setParameter (Halvorine& p, const char* id, float value)
-    {
-        auto* parameter = p.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     // Runs the voice through the processor in blocks of 512, stereo, and returns the left output.
     std::vector<double> render (Halvorine& p, SungVowel& voice, double rate)
     {

@@ -1,6 +1,7 @@
 // The processor as a host sees it: properties, buses, the block frame and the meters.
 
 #include "core/Halvorine.h"
+#include "support/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 namespace
 {
     using Set = juce::AudioChannelSet;
-
-    void setParameter (Halvorine& p, const char* id, float value)
-    {
-        auto* parameter = p.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
 
     void prepare (Halvorine& p, int inputs, int outputs, double rate = 44100, int block = 512)
     {

@@ -1,6 +1,7 @@
 // Saved state: the blob's layout, the round trip, and every malformed blob left alone.
 
 #include "core/Halvorine.h"
+#include "support/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,6 @@
 
 namespace
 {
-    void setParameter (Halvorine& p, const char* id, float value)
-    {
-        auto* parameter = p.apvts.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
-
     std::array<float, params::count> values (Halvorine& p)
     {
         std::array<float, params::count> v;

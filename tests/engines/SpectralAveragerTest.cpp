@@ -69,3 +69,26 @@ TEST (SpectralAverager, aSecondPrepareClearsTheAverages)
     for (int n = 0; n < 5000; ++n)
         ASSERT_EQ (s.processSample (0.0f), 0.0f);
 }
+
+// After the input stops, every bin is resynthesised from its average at phase zero: a steady
+// tone carries on at its own frequency, fading by 0.97 per frame.
+TEST (SpectralAverager, afterSilenceTheAveragesSoundOnAndFade)
+{
+    const double rate = 48000, f = 40 * rate / 2048;
+    SpectralAverager s;
+    s.prepare();
+    std::vector<double> out;
+    const int toneEnd = 512 * 300;
+    for (int n = 0; n < toneEnd + 512 * 40; ++n)
+        out.push_back (s.processSample (n < toneEnd ? (float) (0.5 * std::sin (2 * M_PI * f * n / rate)) : 0.0f));
+
+    // Frames holding no tone at all start four hops after it ends; their output leaves
+    // 2048 samples later.
+    const size_t start = (size_t) toneEnd + 2048 + 4 * 512;
+    const double level = spectrum::rms (out, start, 2048);
+    EXPECT_GT (level, 0.05);
+    EXPECT_GT (spectrum::magnitudeAt (out, start, 2048, f, rate), 0.9 * std::sqrt (2.0) * level);   // at the tone's frequency
+
+    const double later = spectrum::rms (out, start + 10 * 512, 2048);
+    EXPECT_NEAR (later / level, std::pow (0.97, 10), 0.02);
+}
