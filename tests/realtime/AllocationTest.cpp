@@ -1,65 +1,18 @@
-// processBlock must not touch the heap once prepared. The global allocation functions of this
-// executable count the calls made on a thread that asked to be watched.
+// processBlock must not touch the heap once prepared. This executable's global allocation
+// functions count the calls made on a watched thread.
 
 #include "core/Halvorine.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <random>
-
-namespace
-{
-    thread_local bool watching = false;
-    thread_local long allocations = 0;
-
-    void* allocate (std::size_t size)
-    {
-        if (watching)
-            ++allocations;
-        if (void* p = std::malloc (size == 0 ? 1 : size))
-            return p;
-        throw std::bad_alloc();
-    }
-
-    // Counts the allocations made by f on this thread.
-    template <typename F>
-    long countAllocations (F&& f)
-    {
-        allocations = 0;
-        watching = true;
-        f();
-        watching = false;
-        return allocations;
-    }
-}
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-void* operator new (std::size_t size, std::align_val_t align)
-{
-    if (watching)
-        ++allocations;
-    const auto a = (std::size_t) align;
-    if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[] (std::size_t size, std::align_val_t align) { return operator new (size, align); }
-void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
 TEST (RealTime, theCounterSeesAnAllocation)
 {
-    EXPECT_EQ (countAllocations ([] { delete new int (3); }), 1);
+    static int* volatile kept;   // stored where the compiler can't see it go unused
+    EXPECT_EQ (allocations::countDuring ([] { kept = new int (3); }), 1);
+    delete kept;
 }
 
 TEST (RealTime, processBlockNeverAllocates)
@@ -91,7 +44,7 @@ TEST (RealTime, processBlockNeverAllocates)
                     auto* parameter = p.getParameters()[(int) (random() % params::count)];
                     parameter->setValueNotifyingHost ((float) (random() % 1000) / 999.0f);
                 }
-                count += countAllocations ([&] { p.processBlock (buffer, midi); });
+                count += allocations::countDuring ([&] { p.processBlock (buffer, midi); });
             }
             EXPECT_EQ (count, 0) << rate << " Hz, blocks of " << block;
         }
@@ -113,7 +66,7 @@ TEST (RealTime, varyingBlockSizesWithinOneRunNeverAllocate)
         for (int i = 0; i < size; ++i)
             storage.setSample (0, i, (float) std::sin (i * 0.05));
         juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), 2, size);
-        count += countAllocations ([&] { p.processBlock (block, midi); });
+        count += allocations::countDuring ([&] { p.processBlock (block, midi); });
     }
     EXPECT_EQ (count, 0);
 }

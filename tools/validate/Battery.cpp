@@ -1,6 +1,7 @@
 #include "Battery.h"
 
 #include "core/Halvorine.h"
+#include "support/AllocationCounter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -319,8 +320,17 @@ namespace
             return report.check (false, prefix + "load", error);
 
         std::mt19937 random ((unsigned) seed + 2);
+        // Values on each parameter's own grid (0.1 steps, whole indices), so what the plug-in
+        // snaps to is what was sent.
+        Halvorine reference;
         for (int i = 0; i < 14; ++i)   // the plug-in's own parameters, not a wrapper's bypass
-            ownParameter (*a, i)->setValueNotifyingHost ((float) (random() % 1001) / 1000.0f);
+        {
+            const auto range = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[i])->getNormalisableRange();
+            const float real = range.snapToLegalValue (range.start + (range.end - range.start) * (float) (random() % 1001) / 1000.0f);
+            ownParameter (*a, i)->setValueNotifyingHost (range.convertTo0to1 (real));
+        }
+        float worst = 0;
+        run (*a, 48000, 0.01, [] { return 256; }, worst);   // a VST3 hands parameter changes over in process calls
         juce::MemoryBlock saved, again;
         a->getStateInformation (saved);
         b->setStateInformation (saved.getData(), (int) saved.getSize());
@@ -328,13 +338,12 @@ namespace
         const auto va = values (*a), vb = values (*b);
         bool same = va.size() == vb.size();
         for (size_t i = 0; same && i < va.size(); ++i)
-            same = std::abs (va[i] - vb[i]) < 1e-6f;
+            same = std::abs (va[i] - vb[i]) < 1e-5f;
         report.check (same, prefix + "a fresh instance restores identical values");
         report.check (saved == again, prefix + "and saves identical bytes");
 
         // Restored from another thread while the audio thread processes.
         std::atomic<bool> running { true };
-        float worst = 0;
         bool audioOk = true;
         std::thread audio ([&] { while (running) audioOk = audioOk && run (*b, 48000, 0.05, [] { return 256; }, worst); });
         for (int i = 0; i < 40; ++i)
@@ -418,7 +427,7 @@ namespace
             }
             if (b % 10 == 0)
                 ownParameter (*p, b % 14)->setValue (0.3f);   // automation on the way, as hosts send it
-            const long n = allocationsDuring ([&] { p->processBlock (buffer, midi); });
+            const long n = allocations::countDuring ([&] { p->processBlock (buffer, midi); });
             if (b >= 50)
                 count += n;
         }

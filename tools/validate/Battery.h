@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <functional>
 
 namespace validate
 {
@@ -17,7 +16,4 @@ namespace validate
 
     // Every check on one built bundle (for LV2, the bundle's folder and the plug-in's URI).
     void runBattery (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed);
-
-    // The heap allocations made on this thread while f runs.
-    long allocationsDuring (const std::function<void()>& f);
 }

@@ -1,7 +1,6 @@
-// The validator's global allocation functions count the calls made on a thread that asked to
-// be watched, so processBlock can be checked through the host path.
+// Global allocation functions that count the calls made on a thread that asked to be watched.
 
-#include "Battery.h"
+#include "AllocationCounter.h"
 
 #include <cstdlib>
 #include <new>
@@ -9,12 +8,12 @@
 namespace
 {
     thread_local bool watching = false;
-    thread_local long allocations = 0;
+    thread_local long counted = 0;
 
     void* allocate (std::size_t size)
     {
         if (watching)
-            ++allocations;
+            ++counted;
         if (void* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -23,7 +22,7 @@ namespace
     void* allocateAligned (std::size_t size, std::align_val_t align)
     {
         if (watching)
-            ++allocations;
+            ++counted;
         const auto a = (std::size_t) align;
         if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
             return p;
@@ -44,11 +43,11 @@ void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 
-long validate::allocationsDuring (const std::function<void()>& f)
+long allocations::countDuring (const std::function<void()>& f)
 {
-    allocations = 0;
+    counted = 0;
     watching = true;
     f();
     watching = false;
-    return allocations;
+    return counted;
 }
