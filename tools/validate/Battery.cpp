@@ -3,6 +3,7 @@
 #include "core/Halvorine.h"
 #include "support/AllocationCounter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -154,7 +155,9 @@ namespace
 
         Halvorine reference;
         report.check (p->getName() == "Halvorine", prefix + "name", p->getName());
-        // Both formats' wrappers add their bypass switch: last in VST3, first in LV2.
+        // Both formats' wrappers add their bypass switch: last in VST3, first in LV2. An LV2 host
+        // orders the parameters by symbol and shows plain numbers, so parameters are matched by
+        // name and float texts compared as numbers.
         const auto& params = p->getParameters();
         const int first = host.format == Format::lv2 ? 1 : 0;
         report.check (params.size() == 15, prefix + "14 parameters and the wrapper's bypass", juce::String (params.size()));
@@ -164,25 +167,35 @@ namespace
         for (int i = 0; namesMatch && i < 14; ++i)
         {
             auto* hosted = params[first + i];
-            auto* ours = reference.getParameters()[i];
-            if (hosted->getName (64) != names[(size_t) i])
+            const int index = (int) (std::find (names.begin(), names.end(), hosted->getName (64)) - names.begin());
+            if (index >= 14 || (host.format == Format::vst3 && index != i))
             {
                 namesMatch = false;
-                detail = hosted->getName (64);
+                detail = "unexpected " + hosted->getName (64);
+                break;
             }
+
+            auto* ours = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[index]);
             if (std::abs (hosted->getDefaultValue() - ours->getDefaultValue()) > 1e-4f)
             {
                 defaultsMatch = false;
-                detail << " default of " << names[(size_t) i];
+                detail << " default of " << names[(size_t) index];
             }
+            const bool isChoice = dynamic_cast<juce::AudioParameterChoice*> (ours) != nullptr;
             for (float v : { 0.0f, ours->getDefaultValue(), 1.0f })
-                if (hosted->getText (v, 64).trim() != ours->getText (v, 64).trim())
+            {
+                const auto theirs = hosted->getText (v, 64).trim(), expected = ours->getText (v, 64).trim();
+                const bool same = isChoice || host.format == Format::vst3
+                                    ? theirs == expected
+                                    : std::abs (theirs.getFloatValue() - ours->convertFrom0to1 (v)) < 0.051f;
+                if (! same)
                 {
                     textsMatch = false;
-                    detail << " text of " << names[(size_t) i] << " at " << v << ": " << hosted->getText (v, 64);
+                    detail << " text of " << names[(size_t) index] << " at " << v << ": " << theirs;
                 }
+            }
         }
-        report.check (namesMatch, prefix + "parameter names in order", detail);
+        report.check (namesMatch, prefix + "parameter names" + (host.format == Format::vst3 ? " in order" : ""), detail);
         report.check (defaultsMatch, prefix + "parameter defaults", detail);
         report.check (textsMatch, prefix + "value texts at both ends and the default", detail);
         report.check (! p->acceptsMidi() && ! p->producesMidi(), prefix + "no MIDI");
@@ -325,7 +338,10 @@ namespace
         Halvorine reference;
         for (int i = 0; i < 14; ++i)   // the plug-in's own parameters, not a wrapper's bypass
         {
-            const auto range = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[i])->getNormalisableRange();
+            const int index = (int) (std::find (names.begin(), names.end(), ownParameter (*a, i)->getName (64)) - names.begin());
+            if (index >= 14)
+                return report.check (false, prefix + "unexpected parameter " + ownParameter (*a, i)->getName (64));
+            const auto range = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[index])->getNormalisableRange();
             const float real = range.snapToLegalValue (range.start + (range.end - range.start) * (float) (random() % 1001) / 1000.0f);
             ownParameter (*a, i)->setValueNotifyingHost (range.convertTo0to1 (real));
         }
@@ -334,12 +350,16 @@ namespace
         juce::MemoryBlock saved, again;
         a->getStateInformation (saved);
         b->setStateInformation (saved.getData(), (int) saved.getSize());
+        run (*b, 48000, 0.01, [] { return 256; }, worst);   // an LV2 reports restored values from its process calls
         b->getStateInformation (again);
         const auto va = values (*a), vb = values (*b);
         bool same = va.size() == vb.size();
+        juce::String differences;
         for (size_t i = 0; same && i < va.size(); ++i)
-            same = std::abs (va[i] - vb[i]) < 1e-5f;
-        report.check (same, prefix + "a fresh instance restores identical values");
+            if (std::abs (va[i] - vb[i]) >= 1e-5f)
+                differences << a->getParameters()[(int) i]->getName (64) << " " << va[i] << " -> " << vb[i] << "; ";
+        same = same && differences.isEmpty();
+        report.check (same, prefix + "a fresh instance restores identical values", differences);
         report.check (saved == again, prefix + "and saves identical bytes");
 
         // Restored from another thread while the audio thread processes.
@@ -355,12 +375,19 @@ namespace
         audio.join();
         report.check (audioOk, prefix + "restored 40 times from another thread while processing", "peak " + juce::String (worst));
 
-        // Damaged blobs: ignored or clamped, never a crash, never a value out of range.
+        // Damaged blobs: ignored or clamped, never a crash, never a value out of range. An LV2
+        // host's state is Turtle around the plug-in's own state string: only that string is
+        // damaged, since a broken Turtle file is the host's parser's business.
         const juce::String foreign = "<?xml version=\"1.0\"?><SETTINGS volume=\"11\"/>";
+        const auto text = saved.toString();
+        const int open = host.format == Format::lv2 ? text.indexOf (":StateString> \"") + 15 : 0;
+        const int close = host.format == Format::lv2 ? text.indexOf (open, "\"") : (int) saved.getSize();
+        if ((host.format == Format::lv2 && open < 15) || close <= open)
+            return report.check (false, prefix + "find the plug-in's state in the host's state");
         bool sane = true;
         for (int round = 0; round < 2000 && sane; ++round)
         {
-            juce::MemoryBlock blob (saved);
+            juce::MemoryBlock blob (static_cast<const char*> (saved.getData()) + open, (size_t) (close - open));
             auto* bytes = static_cast<unsigned char*> (blob.getData());
             switch (round % 6)
             {
@@ -370,6 +397,12 @@ namespace
                 case 3: blob = juce::MemoryBlock (foreign.toRawUTF8(), foreign.getNumBytesAsUTF8()); break;
                 case 4: for (size_t k = 0; k + 4 < blob.getSize(); ++k) if (bytes[k] == 'v' && bytes[k + 1] == 'a') bytes[k + 8] = 'x'; break;
                 default: for (int k = 0; k < 4; ++k) bytes[random() % blob.getSize()] = (unsigned char) random(); break;
+            }
+            if (host.format == Format::lv2)   // back into the Turtle, as text that stays one string
+            {
+                auto damaged = blob.toString().retainCharacters ("0123456789.+-/ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+                auto whole = text.substring (0, open) + damaged + text.substring (close);
+                blob = juce::MemoryBlock (whole.toRawUTF8(), whole.getNumBytesAsUTF8());
             }
             b->setStateInformation (blob.getData(), (int) blob.getSize());
             for (float v : values (*b))
@@ -446,8 +479,8 @@ void runBattery (Report& report, Format format, const juce::String& bundle, cons
     busLayouts (report, host);
     processing (report, host, seed);
     automation (report, host, seed);
-    state (report, host, seed);
     faults (report, host);
     realTime (report, host);
+    state (report, host, seed);   // last: a damaged blob is what is likeliest to bring a plug-in down
 }
 }
