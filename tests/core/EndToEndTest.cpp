@@ -2,7 +2,7 @@
 
 #include "core/Halvorine.h"
 #include "support/Parameters.h"
-#include "support/Spectrum.h"
+#include "support/Measure.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
@@ -68,17 +68,17 @@ TEST (EndToEnd, theDroneSettlesOnTheChordOfTheLastSungNote)
     const double rates[] { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11 }, depths[] { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
     for (int k = 0; k < 6; ++k)
     {
-        const double f = spectrum::semitones (base, intervals[k]) + depths[k] * std::sin (2 * M_PI * rates[k] * centre);
-        const double peak = spectrum::peakNear (out, start, length, f, 3.0, rate);
-        const double between = std::max (spectrum::magnitudeAt (out, start, length, spectrum::semitones (f, -0.5), rate),
-                                          spectrum::magnitudeAt (out, start, length, spectrum::semitones (f, 0.5), rate));
+        const double f = measure::semitones (base, intervals[k]) + depths[k] * std::sin (2 * M_PI * rates[k] * centre);
+        const double peak = measure::peakNear (out, start, length, f, 3.0, rate);
+        const double between = std::max (measure::magnitudeAt (out, start, length, measure::semitones (f, -0.5), rate),
+                                          measure::magnitudeAt (out, start, length, measure::semitones (f, 0.5), rate));
         EXPECT_GT (peak, 4 * between) << "voice " << k << " at " << f << " Hz";
 
         // ... and nothing is left of the chord on the first note.
-        const double old = spectrum::semitones (440.0 * std::pow (2.0, (57 - 69) / 12.0), intervals[k]);
+        const double old = measure::semitones (440.0 * std::pow (2.0, (57 - 69) / 12.0), intervals[k]);
         if (k != 3 && k != 1)   // 57 + 4 and 62 - 1 are both near 277-278 Hz
         {
-            EXPECT_LT (spectrum::peakNear (out, start, length, old, 3.0, rate), peak / 4) << "old voice " << k;
+            EXPECT_LT (measure::peakNear (out, start, length, old, 3.0, rate), peak / 4) << "old voice " << k;
         }
     }
 }
@@ -122,9 +122,9 @@ TEST (EndToEnd, theGhostCarriesTheOctaveBelowTheSungNote)
         in.push_back (reference.next());
 
     const size_t length = 32768, start = out.size() - length;
-    const double octaveBelow = spectrum::peakNear (out, start, length, 110, 2, rate);
+    const double octaveBelow = measure::peakNear (out, start, length, 110, 2, rate);
     EXPECT_GT (octaveBelow, 1e-3);
-    EXPECT_GT (octaveBelow, 10 * spectrum::peakNear (in, start, length, 110, 2, rate)) << "it is new";
-    EXPECT_GT (octaveBelow, 4 * spectrum::magnitudeAt (out, start, length, spectrum::semitones (110, -1), rate));
-    EXPECT_GT (octaveBelow, 4 * spectrum::magnitudeAt (out, start, length, spectrum::semitones (110, 1), rate));
+    EXPECT_GT (octaveBelow, 10 * measure::peakNear (in, start, length, 110, 2, rate)) << "it is new";
+    EXPECT_GT (octaveBelow, 4 * measure::magnitudeAt (out, start, length, measure::semitones (110, -1), rate));
+    EXPECT_GT (octaveBelow, 4 * measure::magnitudeAt (out, start, length, measure::semitones (110, 1), rate));
 }

@@ -1,5 +1,5 @@
 #include "engines/DroneEngine.h"
-#include "support/Spectrum.h"
+#include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -69,9 +69,9 @@ namespace
                     probe = std::min (probe, std::abs (12.0 * std::log2 (other / frequencies[k])) / 2.0);
 
             const bool shared = std::count (frequencies.begin(), frequencies.end(), frequencies[k]) > 1;
-            const double peak = spectrum::peakNear (x, start, length, f, shared ? 5.0 : 1.5, rate);
-            const double below = spectrum::magnitudeAt (x, start, length, spectrum::semitones (frequencies[k], -probe), rate);
-            const double above = spectrum::magnitudeAt (x, start, length, spectrum::semitones (frequencies[k], probe), rate);
+            const double peak = measure::peakNear (x, start, length, f, shared ? 5.0 : 1.5, rate);
+            const double below = measure::magnitudeAt (x, start, length, measure::semitones (frequencies[k], -probe), rate);
+            const double above = measure::magnitudeAt (x, start, length, measure::semitones (frequencies[k], probe), rate);
             EXPECT_GT (peak, 0.002) << what << ", voice " << k << " at " << f << " Hz";
             EXPECT_GT (peak, 4 * std::max (below, above)) << what << ", voice " << k << " at " << f << " Hz";
         }
@@ -190,8 +190,8 @@ TEST (DroneEngine, razorCarriesAConstantSawLayerWhateverTheVoiceDoes)
     const auto r = run (d, 44100);
     EXPECT_EQ (r.left, r.right);   // identical in both channels
     // Voice 1's saw alone reaches 110 Hz: a sawtooth's fundamental is 2 / pi of its peak.
-    EXPECT_NEAR (spectrum::magnitudeAt (r.left, 0, 32768, 110, 44100), 0.18 * 2 / M_PI, 0.01);
-    EXPECT_LT (spectrum::magnitudeAt (r.left, 0, 32768, 165, 44100), 0.002);
+    EXPECT_NEAR (measure::magnitudeAt (r.left, 0, 32768, 110, 44100), 0.18 * 2 / M_PI, 0.01);
+    EXPECT_LT (measure::magnitudeAt (r.left, 0, 32768, 165, 44100), 0.002);
 
     DroneEngine quiet;   // the same in Open Fifth: no saw at all
     quiet.prepare (44100);

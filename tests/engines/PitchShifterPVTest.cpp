@@ -1,5 +1,5 @@
 #include "engines/PitchShifterPV.h"
-#include "support/Spectrum.h"
+#include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -153,8 +153,8 @@ TEST (PitchShifterPV, staysCleanOverTenMinutes)
     // Purity: the share of the window's energy that sits at the shifted frequency.
     auto purity = [&] (const std::vector<double>& x)
     {
-        const double m = spectrum::peakNear (x, 0, (size_t) window, f / 2, 1.0, rate);
-        const double r = spectrum::rms (x, 0, (size_t) window);
+        const double m = measure::peakNear (x, 0, (size_t) window, f / 2, 1.0, rate);
+        const double r = measure::rms (x, 0, (size_t) window);
         return (m * m / 2) / (r * r);
     };
     const double first = purity (early), last = purity (late);

@@ -1,5 +1,5 @@
 #include "engines/SpectralAverager.h"
-#include "support/Spectrum.h"
+#include "support/Measure.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +49,7 @@ TEST (SpectralAverager, aSteadySineSettlesToItselfDelayedBy2048)
 
     // Averages are at 1 - 0.97^frames of their final value: about 63 % after 33 frames, more
     // than 95 % after 100.
-    auto levelAt = [&] (int frame) { return spectrum::rms (out, (size_t) frame * 512, 2048) / spectrum::rms (in, 0, 2048); };
+    auto levelAt = [&] (int frame) { return measure::rms (out, (size_t) frame * 512, 2048) / measure::rms (in, 0, 2048); };
     EXPECT_NEAR (levelAt (35), 1 - std::pow (0.97, 35), 0.04);
     EXPECT_GT (levelAt (104), 0.95);
 
@@ -85,10 +85,10 @@ TEST (SpectralAverager, afterSilenceTheAveragesSoundOnAndFade)
     // Frames holding no tone at all start four hops after it ends; their output leaves
     // 2048 samples later.
     const size_t start = (size_t) toneEnd + 2048 + 4 * 512;
-    const double level = spectrum::rms (out, start, 2048);
+    const double level = measure::rms (out, start, 2048);
     EXPECT_GT (level, 0.05);
-    EXPECT_GT (spectrum::magnitudeAt (out, start, 2048, f, rate), 0.9 * std::sqrt (2.0) * level);   // at the tone's frequency
+    EXPECT_GT (measure::magnitudeAt (out, start, 2048, f, rate), 0.9 * std::sqrt (2.0) * level);   // at the tone's frequency
 
-    const double later = spectrum::rms (out, start + 10 * 512, 2048);
+    const double later = measure::rms (out, start + 10 * 512, 2048);
     EXPECT_NEAR (later / level, std::pow (0.97, 10), 0.02);
 }

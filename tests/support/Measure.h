@@ -4,7 +4,7 @@
 #include <vector>
 
 // Measures a signal the way a listener would: how strong it is at a given frequency.
-namespace spectrum
+namespace measure
 {
     // Magnitude of a Hann-windowed DFT of x[start, start + length) at frequency f (Hz),
     // normalised so a sine of amplitude A reads about A.
