@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SpectralAverager.h"
+#include "MagnitudeSmear.h"
 #include "dsp/DelayLine.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/ResonantLowpass.h"

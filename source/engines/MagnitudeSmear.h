@@ -1,5 +1,7 @@
 #pragma once
 
+// The class SpectralAverager: Bloom's magnitude smear.
+
 #include "dsp/Stft.h"
 
 #include <vector>

@@ -1,4 +1,4 @@
-#include "SpectralAverager.h"
+#include "MagnitudeSmear.h"
 
 #include <cmath>
 

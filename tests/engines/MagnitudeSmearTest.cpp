@@ -1,4 +1,4 @@
-#include "engines/SpectralAverager.h"
+#include "engines/MagnitudeSmear.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>
