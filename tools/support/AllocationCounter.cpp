@@ -5,6 +5,12 @@
 #include <cstdlib>
 #include <new>
 
+// A debugger's breakpoint here shows where a counted allocation comes from.
+extern "C" __attribute__ ((noinline)) void halvorine_counted_allocation()
+{
+    asm volatile ("");
+}
+
 namespace
 {
     thread_local bool watching = false;
@@ -13,7 +19,10 @@ namespace
     void* allocate (std::size_t size)
     {
         if (watching)
+        {
             ++counted;
+            halvorine_counted_allocation();
+        }
         if (void* p = std::malloc (size == 0 ? 1 : size))
             return p;
         throw std::bad_alloc();
@@ -22,7 +31,10 @@ namespace
     void* allocateAligned (std::size_t size, std::align_val_t align)
     {
         if (watching)
+        {
             ++counted;
+            halvorine_counted_allocation();
+        }
         const auto a = (std::size_t) align;
         if (void* p = std::aligned_alloc (a, (size + a - 1) / a * a))
             return p;

@@ -1,5 +1,6 @@
 #include "Battery.h"
 
+#include "HostState.h"
 #include "core/Halvorine.h"
 #include "support/AllocationCounter.h"
 
@@ -375,38 +376,40 @@ namespace
         audio.join();
         report.check (audioOk, prefix + "restored 40 times from another thread while processing", "peak " + juce::String (worst));
 
-        // Damaged blobs: ignored or clamped, never a crash, never a value out of range. An LV2
-        // host's state is Turtle around the plug-in's own state string: only that string is
-        // damaged, since a broken Turtle file is the host's parser's business.
-        const juce::String foreign = "<?xml version=\"1.0\"?><SETTINGS volume=\"11\"/>";
-        const auto text = saved.toString();
-        const int open = host.format == Format::lv2 ? text.indexOf (":StateString> \"") + 15 : 0;
-        const int close = host.format == Format::lv2 ? text.indexOf (open, "\"") : (int) saved.getSize();
-        if ((host.format == Format::lv2 && open < 15) || close <= open)
+        // Damaged blobs: ignored or clamped, never a crash, never a value out of range. Only the
+        // plug-in's own state is damaged: a host wraps it (JUCE's VST3 host in XML, an LV2 host in
+        // Turtle), and a broken wrapping is the host's parser's business.
+        const HostState original (host.format, saved);
+        if (! original.found())
             return report.check (false, prefix + "find the plug-in's state in the host's state");
+        const juce::String foreign = "<?xml version=\"1.0\"?><SETTINGS volume=\"11\"/>";
         bool sane = true;
         for (int round = 0; round < 2000 && sane; ++round)
         {
-            juce::MemoryBlock blob (static_cast<const char*> (saved.getData()) + open, (size_t) (close - open));
+            juce::MemoryBlock blob = original.pluginBytes();
             auto* bytes = static_cast<unsigned char*> (blob.getData());
-            switch (round % 6)
+            const size_t size = blob.getSize();
+            switch (round % 7)
             {
-                case 0: blob.setSize (random() % blob.getSize()); break;                                 // truncated
-                case 1: for (int k = 0; k < 8; ++k) bytes[random() % blob.getSize()] ^= (unsigned char) (1u << (random() % 8)); break;
-                case 2: bytes[random() % std::min<size_t> (blob.getSize(), 16)] ^= 0xff; break;          // magic and lengths
+                case 0: blob.setSize (random() % size); break;                                           // truncated
+                case 1: for (int k = 0; k < 8; ++k) bytes[random() % size] ^= (unsigned char) (1u << (random() % 8)); break;
+                case 2: bytes[random() % std::min<size_t> (size, 16)] ^= 0xff; break;                    // magic and lengths
                 case 3: blob = juce::MemoryBlock (foreign.toRawUTF8(), foreign.getNumBytesAsUTF8()); break;
-                case 4: for (size_t k = 0; k + 4 < blob.getSize(); ++k) if (bytes[k] == 'v' && bytes[k + 1] == 'a') bytes[k + 8] = 'x'; break;
-                default: for (int k = 0; k < 4; ++k) bytes[random() % blob.getSize()] = (unsigned char) random(); break;
+                case 4: for (size_t k = 0; k + 8 < size; ++k) if (bytes[k] == 'v' && bytes[k + 1] == 'a') bytes[k + 8] = 'x'; break;
+                case 5: for (int k = 0; k < 8 && size > 40; ++k) bytes[size - 40 + random() % 40] = (unsigned char) random(); break;   // the tail a wrapper may add
+                default: for (int k = 0; k < 4; ++k) bytes[random() % size] = (unsigned char) random(); break;
             }
-            if (host.format == Format::lv2)   // back into the Turtle, as text that stays one string
-            {
-                auto damaged = blob.toString().retainCharacters ("0123456789.+-/ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-                auto whole = text.substring (0, open) + damaged + text.substring (close);
-                blob = juce::MemoryBlock (whole.toRawUTF8(), whole.getNumBytesAsUTF8());
-            }
+            blob = original.wrap (blob);
+            const auto before = values (*b);
             b->setStateInformation (blob.getData(), (int) blob.getSize());
-            for (float v : values (*b))
+            const auto after = values (*b);
+            for (float v : after)
                 sane = sane && std::isfinite (v) && v >= 0.0f && v <= 1.0f;
+            if (round % 7 == 3 && after != before)   // foreign XML is rejected whole
+            {
+                sane = false;
+                report.check (false, prefix + "foreign XML changed a value");
+            }
         }
         report.check (sane, prefix + "2000 damaged blobs ignored or clamped");
     }

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-
+#include "HostState.h"
 
 namespace validate
 {
-    enum class Format { vst3, lv2 };
-
     // Prints one line per check and counts them.
     struct Report
     {

@@ -1,0 +1,89 @@
+# The VST3 wrapper of this JUCE (7.0.5), compiled from a mended copy made at configure time:
+#  - setStateInformation trusts the length stored before its trailing private section; a damaged
+#    length reads outside the data and hands the processor a size that wrapped round. The mended
+#    copy checks the length against the data first.
+#  - the private section holds only the bypass switch; it is recognised byte for byte instead of
+#    parsing damaged bytes (a damaged child count or string length can ask for gigabytes).
+#  - the per-block input channel mapping is read in place instead of copied (the copy allocated
+#    on the audio thread every block).
+# Each mend names the exact text it replaces; configuring stops if that text is not there.
+
+function (_halvorine_mend text_var before after what)
+    string (FIND "${${text_var}}" "${before}" at)
+    if (at EQUAL -1)
+        message (FATAL_ERROR "Mending JUCE's VST3 wrapper: ${what}: the expected text is not in this JUCE")
+    endif()
+    string (REPLACE "${before}" "${after}" mended "${${text_var}}")
+    set (${text_var} "${mended}" PARENT_SCOPE)
+endfunction()
+
+function (halvorine_mend_vst3_wrapper)
+    get_target_property (module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set (client "${module_path}/juce_audio_plugin_client")
+    set (common "${module_path}/juce_audio_processors/format_types/juce_VST3Common.h")
+    set (out "${CMAKE_BINARY_DIR}/mended-juce")
+
+    file (READ "${common}" text)
+    _halvorine_mend (text
+        "            const auto mapping = map[busIndex];"
+        "            const auto& mapping = map[busIndex];"
+        "channel mapping read in place")
+    file (WRITE "${out}/juce_VST3Common.h" "${text}")
+
+    file (READ "${client}/VST3/juce_VST3_Wrapper.cpp" text)
+    string (REGEX REPLACE "#include \"\\.\\./utility/([^\"]+)\"" "#include <juce_audio_plugin_client/utility/\\1>" text "${text}")
+    _halvorine_mend (text
+        "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
+        "#include \"juce_VST3Common.h\""
+        "mended channel mapping")
+    _halvorine_mend (text
+"                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));"
+"                // Only what writeJucePrivateStateInformation writes is accepted; anything else
+                // leaves the bypass as it is.
+                for (const bool bypassed : { false, true })
+                {
+                    ValueTree privateData (kJucePrivateDataIdentifier);
+                    privateData.setProperty (\"Bypass\", var (bypassed), nullptr);
+                    MemoryOutputStream expected;
+                    privateData.writeToStream (expected);
+
+                    if (expected.getDataSize() == (size_t) sizeInBytes
+                         && std::memcmp (expected.getData(), data, expected.getDataSize()) == 0)
+                        setBypassed (bypassed);
+                }"
+        "private section recognised, not parsed")
+    _halvorine_mend (text
+"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                if (privateDataSize > 0)
+                    setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                size -= sizeof (uint64);"
+"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // A length that reaches outside the data means the section is damaged: then the
+                // processor gets the whole data and checks its own part.
+                const auto framing = jucePrivDataIdentifierSize + 2 * sizeof (uint64);
+
+                if (size >= framing && privateDataSize <= size - framing)
+                {
+                    size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+
+                    if (privateDataSize > 0)
+                        setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
+
+                    size -= sizeof (uint64);
+                }"
+        "private section length checked")
+    file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
+    file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
+          "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                  "${common}" "${client}/VST3/juce_VST3_Wrapper.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
+
+    get_target_property (sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
+    list (TRANSFORM sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$" "${out}/juce_audio_plugin_client_VST3.cpp")
+    set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()

@@ -1,0 +1,154 @@
+// The built VST3 bundle as JUCE's VST3 host loads it. The wrapper appends a private section to
+// the plug-in's state: [plug-in state][int64 0][section][int64 section size]["JUCEPrivateData"].
+// A damaged size must neither read outside the data nor lose the plug-in's own state.
+
+#include "validate/HostState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+    constexpr size_t markerSize = 15;   // "JUCEPrivateData", no terminator
+
+    struct HostedVst3 : ::testing::Test
+    {
+        juce::AudioPluginFormatManager formats;
+        juce::PluginDescription description;
+
+        void SetUp() override
+        {
+            auto* vst3 = new juce::VST3PluginFormat();
+            formats.addFormat (vst3);
+            juce::OwnedArray<juce::PluginDescription> types;
+            vst3->findAllTypesForFile (types, juce::File (HALVORINE_VST3_PATH).getFullPathName());
+            ASSERT_EQ (types.size(), 1) << HALVORINE_VST3_PATH;
+            description = *types[0];
+        }
+
+        std::unique_ptr<juce::AudioPluginInstance> load()
+        {
+            juce::String error;
+            auto p = formats.createPluginInstance (description, 48000, 256, error);
+            EXPECT_NE (p, nullptr) << error;
+            if (p != nullptr)
+                p->prepareToPlay (48000, 256);
+            return p;
+        }
+
+        // Parameter changes reach a VST3 in its process calls.
+        static void processABlock (juce::AudioPluginInstance& p)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+        }
+
+        static std::vector<float> values (juce::AudioPluginInstance& p)
+        {
+            std::vector<float> v;
+            for (auto* param : p.getParameters())
+                v.push_back (param->getValue());
+            return v;
+        }
+
+        static juce::MemoryBlock save (juce::AudioPluginInstance& p)
+        {
+            processABlock (p);
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            return saved;
+        }
+
+        static void restore (juce::AudioPluginInstance& p, const juce::MemoryBlock& saved)
+        {
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            processABlock (p);
+        }
+
+        // A saved instance with a mode, a level and the master away from their defaults.
+        std::unique_ptr<juce::AudioPluginInstance> changed()
+        {
+            auto p = load();
+            p->getParameters()[1]->setValueNotifyingHost (0.25f);    // Master
+            p->getParameters()[3]->setValueNotifyingHost (0.7f);     // Drone Level
+            p->getParameters()[9]->setValueNotifyingHost (1.0f);     // Drone Mode
+            processABlock (*p);
+            return p;
+        }
+    };
+
+    void setSectionSize (juce::MemoryBlock& bytes, juce::uint64 size)
+    {
+        std::memcpy (static_cast<char*> (bytes.getData()) + bytes.getSize() - markerSize - 8, &size, 8);
+    }
+
+    juce::uint64 sectionSize (const juce::MemoryBlock& bytes)
+    {
+        juce::uint64 size;
+        std::memcpy (&size, static_cast<const char*> (bytes.getData()) + bytes.getSize() - markerSize - 8, 8);
+        return size;
+    }
+}
+
+TEST_F (HostedVst3, theStateEndsInThePrivateSection)
+{
+    auto p = load();
+    const validate::HostState state (validate::Format::vst3, save (*p));
+    ASSERT_TRUE (state.found());
+    const auto& bytes = state.pluginBytes();
+    ASSERT_GT (bytes.getSize(), markerSize + 16);
+    EXPECT_EQ (std::memcmp (static_cast<const char*> (bytes.getData()) + bytes.getSize() - markerSize, "JUCEPrivateData", markerSize), 0);
+    EXPECT_LT (sectionSize (bytes), bytes.getSize() - markerSize - 16);
+}
+
+TEST_F (HostedVst3, aDamagedSectionSizeKeepsThePluginsOwnState)
+{
+    auto a = changed();
+    const auto saved = save (*a);
+    const validate::HostState state (validate::Format::vst3, saved);
+    ASSERT_TRUE (state.found());
+    const auto whole = (juce::uint64) state.pluginBytes().getSize(), real = sectionSize (state.pluginBytes());
+
+    struct Case { const char* what; juce::uint64 size; };
+    for (auto c : { Case { "one past the data", whole - markerSize - 15 }, Case { "the whole data", whole },
+                    Case { "wraps the 32-bit size round", real + (juce::uint64 (1) << 32) },
+                    Case { "negative as an int", real + 0x80000000ull }, Case { "all ones", ~juce::uint64 (0) },
+                    Case { "one byte too long", real + 1 }, Case { "zero", 0 } })
+    {
+        SCOPED_TRACE (c.what);
+        auto bytes = state.pluginBytes();
+        setSectionSize (bytes, c.size);
+        auto b = load();
+        restore (*b, state.wrap (bytes));
+        EXPECT_EQ (values (*b), values (*a));
+    }
+}
+
+TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
+{
+    auto a = load();
+    auto* bypass = a->getParameters().getLast();   // the wrapper's own switch, after the plug-in's 14
+    ASSERT_TRUE (bypass->getName (64).containsIgnoreCase ("bypass"));
+    bypass->setValueNotifyingHost (1.0f);
+    const validate::HostState state (validate::Format::vst3, save (*a));
+    ASSERT_TRUE (state.found());
+
+    auto b = load();
+    restore (*b, state.wrap (state.pluginBytes()));
+    EXPECT_EQ (b->getParameters().getLast()->getValue(), 1.0f);
+
+    // Every byte of the section flipped in turn: never a crash, never a switched bypass.
+    const auto& bytes = state.pluginBytes();
+    const auto end = bytes.getSize() - markerSize - 8, begin = end - (size_t) sectionSize (bytes);
+    for (size_t i = begin; i < end; ++i)
+    {
+        auto damaged = bytes;
+        static_cast<unsigned char*> (damaged.getData())[i] ^= 0xff;
+        auto c = load();
+        restore (*c, state.wrap (damaged));
+        EXPECT_EQ (c->getParameters().getLast()->getValue(), 0.0f) << "byte " << i - begin;
+    }
+}
