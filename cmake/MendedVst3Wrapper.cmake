@@ -6,6 +6,8 @@
 #    parsing damaged bytes (a damaged child count or string length can ask for gigabytes).
 #  - the per-block input channel mapping is read in place instead of copied (the copy allocated
 #    on the audio thread every block).
+#  - a host that sends a longer block than it prepared for overran the wrapper's scratch
+#    channels; they grow instead.
 # Each mend names the exact text it replaces; configuring stops if that text is not there.
 
 function (_halvorine_mend text_var before after what)
@@ -28,6 +30,26 @@ function (halvorine_mend_vst3_wrapper)
         "            const auto mapping = map[busIndex];"
         "            const auto& mapping = map[busIndex];"
         "channel mapping read in place")
+    _halvorine_mend (text
+        "    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }"
+        "    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }
+
+    void ensureLength (int blockSize)
+    {
+        if (blockSize > buffer.getNumSamples())
+            buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
+    }"
+        "scratch channels that can grow")
+    _halvorine_mend (text
+"        scratchBuffer.clear();
+        channels.clear();
+"
+"        scratchBuffer.clear();
+        channels.clear();
+        // A host that sends a longer block than it prepared for: grow rather than overrun.
+        scratchBuffer.ensureLength ((int) data.numSamples);
+"
+        "scratch channels as long as the block")
     file (WRITE "${out}/juce_VST3Common.h" "${text}")
 
     file (READ "${client}/VST3/juce_VST3_Wrapper.cpp" text)

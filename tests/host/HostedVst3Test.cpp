@@ -152,3 +152,35 @@ TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
         EXPECT_EQ (c->getParameters().getLast()->getValue(), 0.0f) << "byte " << i - begin;
     }
 }
+
+// A host may send a longer block than it prepared for: processed, never written past the
+// wrapper's buffers.
+TEST_F (HostedVst3, aBlockLongerThanPreparedIsProcessed)
+{
+    juce::String error;
+    auto p = formats.createPluginInstance (description, 48000, 64, error);
+    ASSERT_NE (p, nullptr) << error;
+    p->prepareToPlay (48000, 64);
+
+    juce::AudioBuffer<float> buffer (2, 8192);
+    juce::MidiBuffer midi;
+    float peak = 0;
+    for (int b = 0; b < 12; ++b)
+    {
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const float x = (float) (0.4 * std::sin (2 * M_PI * 220 * (b * 8192 + i) / 48000.0));
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        p->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+                peak = std::max (peak, std::abs (buffer.getSample (ch, i)));
+            }
+    }
+    EXPECT_GT (peak, 0.01f);
+    EXPECT_LE (peak, 0.98f);
+}
