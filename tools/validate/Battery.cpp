@@ -109,7 +109,8 @@ namespace
     // out-of-bound sample (the limiter's 0.98 times the master gain).
     template <typename NextBlock>
     bool run (juce::AudioPluginInstance& p, double rate, double seconds, NextBlock&& nextBlock, float& worst,
-              const std::function<void (juce::AudioBuffer<float>&, int)>& fill = {})
+              const std::function<void (juce::AudioBuffer<float>&, int)>& fill = {},
+              const std::function<void (const juce::AudioBuffer<float>&, int)>& observe = {})
     {
         Voice voice { rate };
         const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
@@ -134,6 +135,8 @@ namespace
             if (fill)
                 fill (block, n);
             p.processBlock (block, midi);
+            if (observe)
+                observe (block, n);
             if (! allFinite (block, p.getTotalNumOutputChannels(), n, 0.98f * master + 1e-5f, worst))
                 return false;
             done += n;
@@ -279,6 +282,14 @@ namespace
             const bool ok = run (*p, 96000, 0.5, [] { return 512; }, worst);
             report.check (ok, prefix + "prepareToPlay again at a new rate", "peak " + juce::String (worst));
         }
+
+        p = host.load (48000, 512, error);
+        if (p != nullptr)
+        {
+            float worst = 0;
+            const bool ok = run (*p, 48000, 0.5, [] { return 4096; }, worst);
+            report.check (ok && worst > 0.0f, prefix + "blocks of 4096 after preparing for 512", "peak " + juce::String (worst));
+        }
     }
 
     void automation (Report& report, Host& host, juce::int64 seed)
@@ -414,6 +425,18 @@ namespace
         report.check (sane, prefix + "2000 damaged blobs ignored or clamped");
     }
 
+    double rms (const juce::AudioBuffer<float>& b, int n)
+    {
+        double sum = 0;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < n; ++i)
+                sum += (double) b.getSample (ch, i) * b.getSample (ch, i);
+        return std::sqrt (sum / std::max (1, n * b.getNumChannels()));
+    }
+
+    // A burst one second in; then the longest tail (10 s) and a second to spare; then two
+    // seconds whose level must match a twin that never saw the burst. Some engines draw random
+    // numbers, so levels are compared, not samples.
     void faults (Report& report, Host& host)
     {
         const auto prefix = host.name + " faults: ";
@@ -423,26 +446,43 @@ namespace
                             Burst { "denormals", 1e-40f, false }, Burst { "full-scale square", 1.0f, true } })
         {
             juce::String error;
-            auto p = host.load (48000, 512, error);
-            if (p == nullptr)
+            auto p = host.load (48000, 512, error), twin = host.load (48000, 512, error);
+            if (p == nullptr || twin == nullptr)
                 return report.check (false, prefix + "load", error);
 
-            float worst = 0;
+            float worst = 0, twinWorst = 0;
             long position = 0;
-            bool ok = run (*p, 48000, 3.0, [] { return 512; }, worst, [&] (juce::AudioBuffer<float>& b, int n)
+            bool ok = run (*p, 48000, 12.1, [] { return 512; }, worst, [&] (juce::AudioBuffer<float>& b, int n)
             {
                 for (int i = 0; i < n; ++i, ++position)
                     if (position >= 48000 && position < 48000 + 4800)   // 100 ms, one second in
                         for (int ch = 0; ch < b.getNumChannels(); ++ch)
                             b.setSample (ch, i, burst.square ? ((position / 40) % 2 == 0 ? burst.value : -burst.value) : burst.value);
             });
+            ok = run (*twin, 48000, 12.1, [] { return 512; }, twinWorst) && ok;
+
+            double energy[2] = {};
             float after = 0;
-            ok = ok && run (*p, 48000, 1.0, [] { return 512; }, after);
-            report.check (ok && after > 0.0f, prefix + juce::String (burst.what) + " burst: finite, bounded, still sounding after",
-                          "peak after " + juce::String (after));
+            for (int k = 0; k < 2; ++k)
+                ok = run (k == 0 ? *p : *twin, 48000, 2.0, [] { return 512; }, after, {},
+                          [&energy, k] (const juce::AudioBuffer<float>& b, int n) { energy[k] += n * rms (b, n) * rms (b, n); })
+                     && ok;
+            const double difference = 10 * std::log10 ((energy[0] + 1e-20) / (energy[1] + 1e-20));
+            ok = ok && energy[1] > 0 && std::abs (difference) < 1.5;
+            report.check (ok, prefix + juce::String (burst.what) + " burst: finite, bounded, as before after the longest tail",
+                          juce::String (difference, 2) + " dB against the twin");
         }
     }
 
+    // Runs f on the message thread and waits for it.
+    void onMessageThread (std::function<void()> f)
+    {
+        juce::MessageManager::getInstance()->callFunctionOnMessageThread ([] (void* g) -> void*
+        {
+            (*static_cast<std::function<void()>*> (g))();
+            return nullptr;
+        }, &f);
+    }
     void realTime (Report& report, Host& host)
     {
         juce::String error;
@@ -485,5 +525,98 @@ void runBattery (Report& report, Format format, const juce::String& bundle, cons
     faults (report, host);
     realTime (report, host);
     state (report, host, seed);   // last: a damaged blob is what is likeliest to bring a plug-in down
+}
+
+// The editor in a real window, as a host shows it: opened and closed 50 times, then again while
+// another thread processes and automates. Everything a host does on its message thread is done
+// there; needs a display (CI runs under Xvfb).
+void runEditorChecks (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed)
+{
+    std::unique_ptr<Host> host;
+    Instance p;
+    juce::String error;
+    onMessageThread ([&]
+    {
+        host = std::make_unique<Host> (format, bundle, uri);
+        if (host->found)
+            p = host->load (48000, 512, error);
+    });
+    const auto prefix = host->name + " editor: ";
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        return report.check (false, prefix + "a display to open it on", "none: run under xvfb-run");
+    if (p == nullptr)
+        return report.check (false, prefix + "load", error);
+    report.check (p->hasEditor(), prefix + "has one");
+
+    juce::Rectangle<int> bounds;
+    auto showAndClose = [&] (int milliseconds)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<juce::Component> window;
+        onMessageThread ([&]
+        {
+            editor.reset (p->createEditorIfNeeded());
+            if (editor == nullptr)
+                return;
+            window = std::make_unique<juce::Component>();
+            window->setOpaque (true);
+            window->setSize (editor->getWidth(), editor->getHeight());
+            window->addAndMakeVisible (*editor);
+            window->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+            window->setVisible (true);
+        });
+        juce::Thread::sleep (milliseconds);   // the message thread draws it meanwhile
+        const bool opened = editor != nullptr;
+        // Hidden first, deleted once the display has settled: JUCE's window embedding (the LV2
+        // host's side) answers a window's configure event with an asynchronous call on itself,
+        // which must not outlive it.
+        onMessageThread ([&]
+        {
+            if (editor != nullptr)
+                bounds = editor->getBounds();
+            if (window != nullptr)
+                window->setVisible (false);
+        });
+        juce::Thread::sleep (100);
+        onMessageThread ([&]
+        {
+            window.reset();
+            editor.reset();
+        });
+        return opened;
+    };
+
+    const auto before = values (*p);
+    bool opened = true;
+    for (int i = 0; i < 50 && opened; ++i)
+        opened = showAndClose (20);
+    report.check (opened && bounds.getWidth() == 1060 && bounds.getHeight() == 330,
+                  prefix + "opened and closed 50 times at 1060 x 330", bounds.toString());
+    report.check (values (*p) == before, prefix + "parameters unchanged by opening and closing");
+
+    // Opened while the audio thread processes and moves every parameter every 32 samples.
+    std::atomic<bool> running { true };
+    bool audioOk = true;
+    float worst = 0;
+    std::thread audio ([&]
+    {
+        std::mt19937 random ((unsigned) seed + 3);
+        while (running)
+            audioOk = audioOk && run (*p, 48000, 0.1, [&]
+            {
+                for (int i = 0; i < 14; ++i)
+                    ownParameter (*p, i)->setValue (i == 1 ? 0.8f : (float) (random() % 1001) / 1000.0f);
+                return 32;
+            }, worst);
+    });
+    bool openedWhileRunning = true;
+    for (int i = 0; i < 10 && openedWhileRunning; ++i)
+        openedWhileRunning = showAndClose (150);
+    running = false;
+    audio.join();
+    report.check (openedWhileRunning && audioOk, prefix + "opened 10 times while another thread processes and automates",
+                  "peak " + juce::String (worst));
+
+    onMessageThread ([&] { p.reset(); host.reset(); });
 }
 }

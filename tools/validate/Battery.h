@@ -13,4 +13,7 @@ namespace validate
 
     // Every check on one built bundle (for LV2, the bundle's folder and the plug-in's URI).
     void runBattery (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed);
+
+    // The editor checks. Called from a thread of its own while the message thread dispatches.
+    void runEditorChecks (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed);
 }

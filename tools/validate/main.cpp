@@ -7,11 +7,43 @@
 
 #include "Battery.h"
 
+#include <atomic>
 #include <cstdio>
+#include <dlfcn.h>
 #include <cstdlib>
+#include <thread>
+
+// As a host does on Linux: Xlib made thread-safe before anything opens the display, and an X
+// error handler that keeps going (Xlib's default one exits on any error; a display without a
+// window manager lacks atoms the windowing code asks for). Xlib is loaded at run time, as JUCE
+// loads it.
+std::atomic<int> xErrors { 0 };
+
+void prepareXlib()
+{
+    if (void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+    {
+        using Handler = int (*) (void*, void*);
+        if (auto initThreads = reinterpret_cast<int (*)()> (dlsym (x11, "XInitThreads")))
+            initThreads();
+        if (auto setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
+            setHandler ([] (void*, void*) { ++xErrors; return 0; });
+
+        // A window manager would have made this atom; without one, asking a window for its
+        // state is an error. The connection stays open so the server keeps the atom.
+        auto openDisplay = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
+        auto internAtom = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (dlsym (x11, "XInternAtom"));
+        if (openDisplay != nullptr && internAtom != nullptr)
+            if (void* display = openDisplay (nullptr))
+                internAtom (display, "WM_STATE", 0);
+
+    }
+}
 
 int main (int argc, char* argv[])
 {
+    prepareXlib();
+
     // The LV2 host also scans ~/.lv2: a home of its own keeps an installed copy out of the way.
     const juce::TemporaryFile home;
     home.getFile().createDirectory();
@@ -48,6 +80,21 @@ int main (int argc, char* argv[])
     if (lv2.isNotEmpty())
         validate::runBattery (report, validate::Format::lv2, lv2, lv2Uri, seed);
 
+    // The editors last, from a thread of their own: a host's message thread keeps dispatching
+    // while its windows are open.
+    std::thread editors ([&]
+    {
+        if (vst3.isNotEmpty())
+            validate::runEditorChecks (report, validate::Format::vst3, vst3, {}, seed);
+        if (lv2.isNotEmpty())
+            validate::runEditorChecks (report, validate::Format::lv2, lv2, lv2Uri, seed);
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    editors.join();
+
+    if (xErrors > 0)
+        std::printf ("(%d X errors reported by the display and ignored, as a host does)\n", xErrors.load());
     std::printf ("%d passed, %d failed\n", report.passed, report.failed);
     home.getFile().deleteRecursively();
     return report.failed == 0 ? 0 : 1;
