@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -483,6 +484,45 @@ namespace
             return nullptr;
         }, &f);
     }
+    // Ten minutes of audio as fast as it runs, a mode and the levels changing every ten
+    // seconds: output finite and bounded, and a second of audio costing no more in the last
+    // minute than in the first. Each minute's cost is its tenth-fastest second: other work on
+    // the machine only ever adds time, so the fast seconds show the plug-in's own cost.
+    void soak (Report& report, Host& host, juce::int64 seed, int seconds)
+    {
+        const auto prefix = host.name + " soak: ";
+        juce::String error;
+        auto p = host.load (48000, 512, error);
+        if (p == nullptr)
+            return report.check (false, prefix + "load", error);
+
+        std::mt19937 random ((unsigned) seed + 4);
+        std::vector<double> cost;
+        bool ok = true;
+        float worst = 0;
+        for (int second = 0; second < seconds && ok; ++second)
+        {
+            if (second % 10 == 0)
+            {
+                auto* mode = ownParameter (*p, 7 + (second / 10) % 7);   // the seven choices in turn
+                mode->setValue ((float) (random() % (unsigned) mode->getNumSteps()) / (float) (mode->getNumSteps() - 1));
+                for (int level = 2; level <= 6; ++level)
+                    ownParameter (*p, level)->setValue ((float) (random() % 1001) / 1000.0f);
+            }
+            const auto start = std::chrono::steady_clock::now();
+            ok = run (*p, 48000, 1.0, [] { return 512; }, worst);
+            cost.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+        }
+        const int minute = std::min (60, (int) cost.size() / 2);
+        auto fast = [] (std::vector<double> v) { std::nth_element (v.begin(), v.begin() + (long) v.size() / 6, v.end()); return v[v.size() / 6]; };
+        const double first = minute > 0 ? fast ({ cost.begin(), cost.begin() + minute }) : 0;
+        const double last = minute > 0 ? fast ({ cost.end() - minute, cost.end() }) : 0;
+        report.check (ok && minute > 0 && last <= 1.25 * first,
+                      prefix + juce::String (seconds / 60.0, 1) + " minutes, modes and levels cycling: finite, bounded, no build-up of work",
+                      "ms per second of audio: first minute " + juce::String (first, 1) + ", last " + juce::String (last, 1)
+                          + ", peak " + juce::String (worst));
+    }
+
     void realTime (Report& report, Host& host)
     {
         juce::String error;
@@ -511,7 +551,8 @@ namespace
     }
 }
 
-void runBattery (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed)
+void runBattery (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed,
+                 int soakSeconds)
 {
     Host host (format, bundle, uri);
     report.check (host.found, host.name + ": the host finds the plug-in in " + bundle);
@@ -524,6 +565,7 @@ void runBattery (Report& report, Format format, const juce::String& bundle, cons
     automation (report, host, seed);
     faults (report, host);
     realTime (report, host);
+    soak (report, host, seed, soakSeconds);
     state (report, host, seed);   // last: a damaged blob is what is likeliest to bring a plug-in down
 }
 

@@ -11,8 +11,10 @@ namespace validate
         void check (bool ok, const juce::String& name, const juce::String& detail = {});
     };
 
-    // Every check on one built bundle (for LV2, the bundle's folder and the plug-in's URI).
-    void runBattery (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed);
+    // Every check on one built bundle (for LV2, the bundle's folder and the plug-in's URI) but
+    // the editor's; the soak runs for the seconds of audio given.
+    void runBattery (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed,
+                     int soakSeconds = 600);
 
     // The editor checks. Called from a thread of its own while the message thread dispatches.
     void runEditorChecks (Report&, Format, const juce::String& bundle, const juce::String& uri, juce::int64 seed);

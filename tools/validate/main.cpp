@@ -3,7 +3,7 @@
 // rate and block size, automation, saved state, faults in the input, and real-time safety.
 // One line per check, a summary line, and a non-zero exit on any failure.
 //
-// usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N]
+// usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]
 
 #include "Battery.h"
 
@@ -53,6 +53,7 @@ int main (int argc, char* argv[])
 
     juce::String vst3, lv2, lv2Uri = "https://halvorine.example/plugins/halvorine";
     juce::int64 seed = 20261216;
+    int soakSeconds = 600;   // ten minutes of audio
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const juce::String option (argv[i]), value (argv[i + 1]);
@@ -60,15 +61,16 @@ int main (int argc, char* argv[])
         else if (option == "--lv2")      lv2 = value;
         else if (option == "--lv2-uri")  lv2Uri = value;
         else if (option == "--seed")     seed = value.getLargeIntValue();
+        else if (option == "--soak")     soakSeconds = value.getIntValue();
         else
         {
-            std::fprintf (stderr, "usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N]\n");
+            std::fprintf (stderr, "usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]\n");
             return 2;
         }
     }
     if (vst3.isEmpty() && lv2.isEmpty())
     {
-        std::fprintf (stderr, "usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N]\n");
+        std::fprintf (stderr, "usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]\n");
         return 2;
     }
 
@@ -76,9 +78,9 @@ int main (int argc, char* argv[])
     std::printf ("seed %lld (replay with --seed %lld)\n", (long long) seed, (long long) seed);
 
     if (vst3.isNotEmpty())
-        validate::runBattery (report, validate::Format::vst3, vst3, {}, seed);
+        validate::runBattery (report, validate::Format::vst3, vst3, {}, seed, soakSeconds);
     if (lv2.isNotEmpty())
-        validate::runBattery (report, validate::Format::lv2, lv2, lv2Uri, seed);
+        validate::runBattery (report, validate::Format::lv2, lv2, lv2Uri, seed, soakSeconds);
 
     // The editors last, from a thread of their own: a host's message thread keeps dispatching
     // while its windows are open.
