@@ -82,12 +82,19 @@ namespace
         }
     };
 
-    // The plug-in's own parameter `index` (0..13), past the LV2 wrapper's leading bypass.
+    const std::vector<juce::String> names { "Input", "Master", "Bloom Level", "Drone Level", "Glitch Level",
+                                            "Pitch Evo Level", "Ghost Level", "Bloom Mode", "Voice Texture",
+                                            "Drone Mode", "Glitch Mode", "Pitch Evo Mode", "Pitch Pattern", "Ghost Mode" };
+
+    // The plug-in's own parameter `index` (0..13 in the order of `names`), found by name: the
+    // wrappers add a bypass, and an LV2 host orders parameters by symbol.
     juce::AudioProcessorParameter* ownParameter (juce::AudioPluginInstance& p, int index)
     {
-        const auto& params = p.getParameters();
-        const bool bypassFirst = params.size() > 14 && params[0]->getName (64).equalsIgnoreCase ("bypass");
-        return params[index + (bypassFirst ? 1 : 0)];
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (64) == names[(size_t) index])
+                return parameter;
+        jassertfalse;
+        return p.getParameters()[index];
     }
 
     bool allFinite (const juce::AudioBuffer<float>& b, int channels, int samples, float bound, float& worst)
@@ -144,10 +151,6 @@ namespace
         }
         return true;
     }
-
-    const std::vector<juce::String> names { "Input", "Master", "Bloom Level", "Drone Level", "Glitch Level",
-                                            "Pitch Evo Level", "Ghost Level", "Bloom Mode", "Voice Texture",
-                                            "Drone Mode", "Glitch Mode", "Pitch Evo Mode", "Pitch Pattern", "Ghost Mode" };
 
     void identity (Report& report, Host& host)
     {
@@ -514,7 +517,12 @@ namespace
             cost.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
         }
         const int minute = std::min (60, (int) cost.size() / 2);
-        auto fast = [] (std::vector<double> v) { std::nth_element (v.begin(), v.begin() + (long) v.size() / 6, v.end()); return v[v.size() / 6]; };
+        auto fast = [] (std::vector<double> v)
+        {
+            const auto k = (v.size() - 1) / 6;   // the tenth of sixty
+            std::nth_element (v.begin(), v.begin() + (long) k, v.end());
+            return v[k];
+        };
         const double first = minute > 0 ? fast ({ cost.begin(), cost.begin() + minute }) : 0;
         const double last = minute > 0 ? fast ({ cost.end() - minute, cost.end() }) : 0;
         report.check (ok && minute > 0 && last <= 1.25 * first,
