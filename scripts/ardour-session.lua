@@ -1,0 +1,69 @@
+-- Run by check-ardour in Ardour's headless Lua interpreter (ardour7-lua), with the dummy audio
+-- backend. Mode "create": a new session, a stereo track, Halvorine on it, two modes, two levels
+-- and the master set away from their defaults, saved and closed. Mode "reopen": the session
+-- loaded again, one more level changed (so the plug-in must save afresh), saved and closed. The
+-- values are checked from the plug-in's saved states by the calling script.
+-- Arguments: mode, session folder, session name, format (LV2 or VST3), plug-in URI (LV2).
+local mode, folder, name, format, uri = arg[1], arg[2], arg[3], arg[4], arg[5]
+
+local function fail (what) print ("FAIL: " .. what) os.exit (1) end
+
+-- The plug-in's parameters as Ardour shows them: property controls named after their URIs.
+local function controls (processor)
+  local automatable = processor:to_automatable ()
+  local found = {}
+  for parameter in automatable:all_automatable_params ():iter () do
+    local control = automatable:automation_control (parameter, false)
+    local id = control and control:name ():match ("^property%-" .. uri:gsub ("%p", "%%%0") .. ":([%w_]+)$")
+    if id then found[id] = control end
+  end
+  return found
+end
+
+-- Sets a parameter by id and plain value. An LV2's parameters are property controls in plain
+-- units; a VST3's are numbered parameters from 0 to 1 (their order is the plug-in's).
+local vst3 = { master = { 1, -60, 12 }, drone_level = { 3, 0, 100 }, glitch_level = { 4, 0, 100 },
+               ghost_level = { 6, 0, 100 }, glitch_mode = { 10, 0, 4 }, ghost_mode = { 13, 0, 5 } }
+local function set (processor, id, value)
+  if format == "VST3" then
+    local p = vst3[id]
+    if not ARDOUR.LuaAPI.set_processor_param (processor, p[1], (value - p[2]) / (p[3] - p[2])) then fail ("could not set " .. id) end
+  else
+    local control = controls (processor)[id]
+    if control == nil then fail ("no control for " .. id) end
+    control:set_value (value, PBD.GroupControlDisposition.NoGroup)
+  end
+end
+
+if AudioEngine:set_backend ("None (Dummy)", "", "") == nil then fail ("no dummy backend") end
+
+local processor
+if mode == "create" then
+  if create_session (folder, name, 48000) == nil then fail ("could not create the session") end
+  local tracks = Session:new_audio_track (2, 2, nil, 1, "Voice", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  if tracks:size () ~= 1 then fail ("could not add a track") end
+  if format == "VST3" then
+    processor = ARDOUR.LuaAPI.new_plugin (Session, "Halvorine", ARDOUR.PluginType.VST3, "")
+  else
+    processor = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
+  end
+  if processor:isnil () then fail ("Ardour does not find the " .. format) end
+  if tracks:front ():add_processor_by_index (processor, 0, nil, true) ~= 0 then fail ("could not add the plug-in") end
+  set (processor, "master", -6)
+  set (processor, "drone_level", 25)
+  set (processor, "ghost_level", 42.5)
+  set (processor, "ghost_mode", 2)
+  set (processor, "glitch_mode", 1)
+else
+  if load_session (folder, name) == nil then fail ("could not reopen the session") end
+  local route = Session:route_by_name ("Voice")
+  if route:isnil () then fail ("the track is gone") end
+  processor = route:nth_plugin (0)
+  if processor:isnil () or processor:name () ~= "Halvorine" then fail ("the plug-in is gone") end
+  set (processor, "glitch_level", 10)
+end
+
+ARDOUR.LuaAPI.usleep (1000000)   -- the engine runs: the changes reach the plug-in
+if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("could not save the session") end
+close_session ()
+print ("OK " .. mode)

@@ -1,0 +1,79 @@
+// halvorine-state: prints the parameter values held in saved plug-in states, as the plug-in
+// itself reads them. Each FILE is an LV2 state (Turtle holding the plug-in's state string, as
+// LV2 hosts save it), a session file holding a VST3 state as a base64 <chunk> (the first one),
+// or the plug-in's raw state. One line per parameter: "id value".
+//
+// usage: halvorine-state FILE...
+
+#include "core/Halvorine.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+    // The plug-in's raw state inside what a host saved: an LV2 state string (JUCE's base64), a
+    // session's base64 <chunk>, or the file itself; anything before the state's own magic
+    // (a VST3 preset header) is skipped.
+    juce::MemoryBlock stateOf (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto text = bytes.toString();
+        if (const int marker = text.indexOf (":StateString> \""); marker >= 0)
+        {
+            const int open = marker + 15, close = text.indexOf (open, "\"");
+            bytes.reset();
+            if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
+                return {};
+        }
+        else if (const int marker = text.indexOf ("<chunk>"); marker >= 0)
+        {
+            const int open = marker + 7, close = text.indexOf (open, "</chunk>");
+            juce::MemoryOutputStream decoded;
+            if (close < open || ! juce::Base64::convertFromBase64 (decoded, text.substring (open, close).trim()))
+                return {};
+            bytes = decoded.getMemoryBlock();
+        }
+
+        const char magic[] = { 'V', 'C', '2', '!' };
+        const auto* data = static_cast<const char*> (bytes.getData());
+        for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+            if (std::memcmp (data + i, magic, 4) == 0)
+                return { data + i, bytes.getSize() - i };
+        return bytes;
+    }
+}
+
+int main (int argc, char* argv[])
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: halvorine-state FILE...\n");
+        return 2;
+    }
+    const juce::ScopedJuceInitialiser_GUI juce;
+    int status = 0;
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]));
+        const auto state = stateOf (file);
+        // A state the plug-in would reject leaves every value as it was: say so rather than
+        // print the defaults.
+        if (state.getSize() == 0 || juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) == nullptr)
+        {
+            std::fprintf (stderr, "%s: no state the plug-in can read\n", argv[i]);
+            status = 1;
+            continue;
+        }
+        Halvorine plugin;
+        plugin.setStateInformation (state.getData(), (int) state.getSize());
+        if (argc > 2)
+            std::printf ("%s\n", argv[i]);
+        for (auto* parameter : plugin.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                std::printf ("%s %s\n", ranged->getParameterID().toRawUTF8(),
+                             juce::String (ranged->convertFrom0to1 (ranged->getValue()), 3).toRawUTF8());
+    }
+    return status;
+}
