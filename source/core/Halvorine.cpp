@@ -192,12 +192,32 @@ void Halvorine::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+    // The binary XML envelope read as getXmlFromBinary reads it, but only over valid UTF-8: the
+    // text decoder reads a damaged multi-byte sequence's continuation bytes past the end of the
+    // text, and would parse other damage leniently into values.
+    std::unique_ptr<juce::XmlElement> savedXml (const void* data, int sizeInBytes)
+    {
+        constexpr juce::uint32 magicXmlNumber = 0x21324356;
+        if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magicXmlNumber)
+            return {};
+
+        const auto length = std::min (sizeInBytes - 8, (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+        const auto* text = static_cast<const char*> (data) + 8;
+        if (length <= 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        return juce::parseXML (juce::String::fromUTF8 (text, length));
+    }
+}
+
 void Halvorine::setStateInformation (const void* data, int sizeInBytes)
 {
     if (data == nullptr)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = savedXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 

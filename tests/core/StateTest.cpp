@@ -38,6 +38,19 @@ namespace
         return block;
     }
 
+    // The envelope around bytes that need not be UTF-8.
+    juce::MemoryBlock rawBlob (const std::string& bytes)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) bytes.size());
+        out.write (bytes.data(), bytes.size());
+        out.writeByte (0);
+        out.flush();
+        return block;
+    }
+
     void restore (Halvorine& p, const juce::MemoryBlock& block)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
@@ -110,6 +123,10 @@ TEST (State, malformedBlobsChangeNothing)
         { "unparsable text", blob ("<PARAMS><PARAM id=\"master\" value=") },
         { "not xml", blob ("hello") },
         { "other root", blob (header + "<SETTINGS><PARAM id=\"master\" value=\"-20\"/></SETTINGS>") },
+        // Not UTF-8: a stray byte, and a multi-byte sequence cut off by the end of the text
+        // (decoding it would read past the end).
+        { "a byte that is not UTF-8", rawBlob ("<PARAMS><PARAM id=\"master\" value=\"-20\"/><PARAM id=\"x\xff\" value=\"1\"/></PARAMS>") },
+        { "a cut-off UTF-8 sequence", rawBlob ("<PARAMS><PARAM id=\"master\" value=\"-20\"/></PARAMS>\xf0") },
     };
 
     for (const auto& c : cases)
