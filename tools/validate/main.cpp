@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdio>
 #include <dlfcn.h>
+#include <functional>
 #include <cstdlib>
 #include <thread>
 
@@ -19,7 +20,8 @@
 // loads it.
 std::atomic<int> xErrors { 0 };
 
-void prepareXlib()
+// Returns a function that closes what it opened, for the end of the run.
+std::function<void()> prepareXlib()
 {
     if (void* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
     {
@@ -33,16 +35,20 @@ void prepareXlib()
         // state is an error. The connection stays open so the server keeps the atom.
         auto openDisplay = reinterpret_cast<void* (*) (const char*)> (dlsym (x11, "XOpenDisplay"));
         auto internAtom = reinterpret_cast<unsigned long (*) (void*, const char*, int)> (dlsym (x11, "XInternAtom"));
-        if (openDisplay != nullptr && internAtom != nullptr)
+        auto closeDisplay = reinterpret_cast<int (*) (void*)> (dlsym (x11, "XCloseDisplay"));
+        if (openDisplay != nullptr && internAtom != nullptr && closeDisplay != nullptr)
             if (void* display = openDisplay (nullptr))
+            {
                 internAtom (display, "WM_STATE", 0);
-
+                return [display, closeDisplay] { closeDisplay (display); };
+            }
     }
+    return [] {};
 }
 
 int main (int argc, char* argv[])
 {
-    prepareXlib();
+    const auto closeXlib = prepareXlib();
 
     // The LV2 host also scans ~/.lv2: a home of its own keeps an installed copy out of the way.
     const juce::TemporaryFile home;
@@ -98,6 +104,7 @@ int main (int argc, char* argv[])
     if (xErrors > 0)
         std::printf ("(%d X errors reported by the display and ignored, as a host does)\n", xErrors.load());
     std::printf ("%d passed, %d failed\n", report.passed, report.failed);
+    closeXlib();
     home.getFile().deleteRecursively();
     return report.failed == 0 ? 0 : 1;
 }
