@@ -489,8 +489,10 @@ namespace
     }
     // Ten minutes of audio as fast as it runs, a mode and the levels changing every ten
     // seconds: output finite and bounded, and a second of audio costing no more in the last
-    // minute than in the first. Each minute's cost is its tenth-fastest second: other work on
-    // the machine only ever adds time, so the fast seconds show the plug-in's own cost.
+    // minute than in the first. The last minute replays the first minute's settings, and a
+    // fresh twin plays that first minute alongside, second for second in turn, so a busy
+    // machine slows both alike: the soaked instance's cost over the twin's, second by second,
+    // must stay near one (median).
     void soak (Report& report, Host& host, juce::int64 seed, int seconds)
     {
         const auto prefix = host.name + " soak: ";
@@ -499,36 +501,69 @@ namespace
         if (p == nullptr)
             return report.check (false, prefix + "load", error);
 
-        std::mt19937 random ((unsigned) seed + 4);
-        std::vector<double> cost;
-        bool ok = true;
-        float worst = 0;
-        for (int second = 0; second < seconds && ok; ++second)
+        std::mt19937 random;
+        auto setRandomly = [&random] (juce::AudioPluginInstance& instance, int index)
         {
+            auto* parameter = ownParameter (instance, index);
+            const int steps = index >= 7 ? parameter->getNumSteps() : 1001;
+            parameter->setValue ((float) (random() % (unsigned) steps) / (float) (steps - 1));
+        };
+        // Second `second` of minute pattern `pattern`: the levels and choices set at the start
+        // of the minute, then one choice and the levels every ten seconds.
+        auto settle = [&] (juce::AudioPluginInstance& instance, int pattern, int second)
+        {
+            if (second == 0)
+            {
+                random.seed ((unsigned) (seed + 4 + pattern));
+                for (int index = 2; index < 14; ++index)
+                    setRandomly (instance, index);
+            }
             if (second % 10 == 0)
             {
-                auto* mode = ownParameter (*p, 7 + (second / 10) % 7);   // the seven choices in turn
-                mode->setValue ((float) (random() % (unsigned) mode->getNumSteps()) / (float) (mode->getNumSteps() - 1));
+                setRandomly (instance, 7 + (pattern * 6 + second / 10) % 7);   // the seven choices in turn
                 for (int level = 2; level <= 6; ++level)
-                    ownParameter (*p, level)->setValue ((float) (random() % 1001) / 1000.0f);
+                    setRandomly (instance, level);
             }
-            const auto start = std::chrono::steady_clock::now();
-            ok = run (*p, 48000, 1.0, [] { return 512; }, worst);
-            cost.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
-        }
-        const int minute = std::min (60, (int) cost.size() / 2);
-        auto fast = [] (std::vector<double> v)
-        {
-            const auto k = (v.size() - 1) / 6;   // the tenth of sixty
-            std::nth_element (v.begin(), v.begin() + (long) k, v.end());
-            return v[k];
         };
-        const double first = minute > 0 ? fast ({ cost.begin(), cost.begin() + minute }) : 0;
-        const double last = minute > 0 ? fast ({ cost.end() - minute, cost.end() }) : 0;
-        report.check (ok && minute > 0 && last <= 1.25 * first,
+        bool ok = true;
+        float worst = 0;
+        auto oneSecond = [&] (juce::AudioPluginInstance& instance)
+        {
+            const auto start = std::chrono::steady_clock::now();
+            ok = run (instance, 48000, 1.0, [] { return 512; }, worst) && ok;
+            return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+        };
+
+        const int soloSeconds = std::max (0, seconds - 60);
+        for (int second = 0; second < soloSeconds && ok; ++second)
+        {
+            settle (*p, second / 60, second % 60);
+            oneSecond (*p);
+        }
+
+        auto twin = host.load (48000, 512, error);
+        if (twin == nullptr)
+            return report.check (false, prefix + "load the twin", error);
+        std::vector<double> ratios;
+        double soaked = 0, fresh = 0;
+        for (int second = 0; second < std::min (60, seconds) && ok; ++second)
+        {
+            const auto state = random;
+            settle (*p, 0, second);
+            random = state;   // the twin draws the same settings
+            settle (*twin, 0, second);
+            const double a = oneSecond (*p), b = oneSecond (*twin);
+            soaked += a;
+            fresh += b;
+            ratios.push_back (a / b);
+        }
+        std::nth_element (ratios.begin(), ratios.begin() + (long) ratios.size() / 2, ratios.end());
+        const double ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+        report.check (ok && ! ratios.empty() && ratio <= 1.25,
                       prefix + juce::String (seconds / 60.0, 1) + " minutes, modes and levels cycling: finite, bounded, no build-up of work",
-                      "ms per second of audio: first minute " + juce::String (first, 1) + ", last " + juce::String (last, 1)
-                          + ", peak " + juce::String (worst));
+                      "ms per second of audio in the last minute: " + juce::String (soaked / (double) ratios.size(), 1)
+                          + ", a fresh twin's first minute alongside: " + juce::String (fresh / (double) ratios.size(), 1)
+                          + " (median ratio " + juce::String (ratio, 2) + "), peak " + juce::String (worst));
     }
 
     void realTime (Report& report, Host& host)
