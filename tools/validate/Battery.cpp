@@ -223,7 +223,10 @@ namespace
         if (host.format == Format::vst3)
             cases = { { Set::mono(), Set::mono(), true }, { Set::mono(), Set::stereo(), true },
                       { Set::stereo(), Set::mono(), true }, { Set::stereo(), Set::stereo(), true },
-                      { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false } };
+                      { Set::create5point1(), Set::stereo(), false }, { Set::stereo(), Set::quadraphonic(), false },
+                      // A VST3 host may switch any bus off and the plug-in may not refuse: the
+                      // wrapper keeps the processor's layout and hands it silence for it.
+                      { Set::disabled(), Set::stereo(), true }, { Set::stereo(), Set::disabled(), true } };
         else   // an LV2 has fixed ports: the stereo pair
             cases = { { Set::stereo(), Set::stereo(), true } };
 
@@ -248,7 +251,8 @@ namespace
                 p->prepareToPlay (48000, 256);
                 processed = run (*p, 48000, 0.5, [] { return 256; }, worst);
             }
-            const auto what = c.in.getDescription() + " in, " + c.out.getDescription() + " out";
+            auto describe = [] (const Set& set) { return set.isDisabled() ? juce::String ("switched off") : set.getDescription(); };
+            const auto what = describe (c.in) + " in, " + describe (c.out) + " out";
             report.check (accepted == c.accepted && processed,
                           prefix + what + (c.accepted ? " accepted and processed" : " refused"),
                           accepted ? "peak " + juce::String (worst) : "refused");
