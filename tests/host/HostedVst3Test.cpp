@@ -2,6 +2,7 @@
 // the plug-in's state: [plug-in state][int64 0][section][int64 section size]["JUCEPrivateData"].
 // A damaged size must neither read outside the data nor lose the plug-in's own state.
 
+#include "support/Vst3Bundle.h"
 #include "validate/HostState.h"
 
 #include <gtest/gtest.h>
@@ -14,26 +15,18 @@ namespace
 
     struct HostedVst3 : ::testing::Test
     {
-        juce::AudioPluginFormatManager formats;
-        juce::PluginDescription description;
+        Vst3Bundle bundle;
 
         void SetUp() override
         {
-            auto* vst3 = new juce::VST3PluginFormat();
-            formats.addFormat (vst3);
-            juce::OwnedArray<juce::PluginDescription> types;
-            vst3->findAllTypesForFile (types, juce::File (HALVORINE_VST3_PATH).getFullPathName());
-            ASSERT_EQ (types.size(), 1) << HALVORINE_VST3_PATH;
-            description = *types[0];
+            ASSERT_TRUE (bundle.found()) << HALVORINE_VST3_PATH;
         }
 
-        std::unique_ptr<juce::AudioPluginInstance> load()
+        std::unique_ptr<juce::AudioPluginInstance> load (int block = 256)
         {
             juce::String error;
-            auto p = formats.createPluginInstance (description, 48000, 256, error);
+            auto p = bundle.load (48000, block, error);
             EXPECT_NE (p, nullptr) << error;
-            if (p != nullptr)
-                p->prepareToPlay (48000, 256);
             return p;
         }
 
@@ -157,22 +150,15 @@ TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
 // wrapper's buffers.
 TEST_F (HostedVst3, aBlockLongerThanPreparedIsProcessed)
 {
-    juce::String error;
-    auto p = formats.createPluginInstance (description, 48000, 64, error);
-    ASSERT_NE (p, nullptr) << error;
-    p->prepareToPlay (48000, 64);
+    auto p = load (64);
+    ASSERT_NE (p, nullptr);
 
     juce::AudioBuffer<float> buffer (2, 8192);
     juce::MidiBuffer midi;
     float peak = 0;
     for (int b = 0; b < 12; ++b)
     {
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-        {
-            const float x = (float) (0.4 * std::sin (2 * M_PI * 220 * (b * 8192 + i) / 48000.0));
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, x);
-        }
+        fillSine (buffer, b * 8192L);
         p->processBlock (buffer, midi);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < buffer.getNumSamples(); ++i)

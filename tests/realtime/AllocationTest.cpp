@@ -3,6 +3,7 @@
 
 #include "core/Halvorine.h"
 #include "support/AllocationCounter.h"
+#include "support/Vst3Bundle.h"
 
 #include <gtest/gtest.h>
 
@@ -75,28 +76,18 @@ TEST (RealTime, varyingBlockSizesWithinOneRunNeverAllocate)
 // allocate either. The host sets its channel lists up in the first block; later blocks count.
 TEST (RealTime, theHostedVst3NeverAllocatesAfterItsFirstBlocks)
 {
-    juce::AudioPluginFormatManager formats;
-    auto* vst3 = new juce::VST3PluginFormat();
-    formats.addFormat (vst3);
-    juce::OwnedArray<juce::PluginDescription> types;
-    vst3->findAllTypesForFile (types, juce::File (HALVORINE_VST3_PATH).getFullPathName());
-    ASSERT_EQ (types.size(), 1) << HALVORINE_VST3_PATH;
+    Vst3Bundle bundle;
+    ASSERT_TRUE (bundle.found()) << HALVORINE_VST3_PATH;
     juce::String error;
-    auto p = formats.createPluginInstance (*types[0], 48000, 512, error);
+    auto p = bundle.load (48000, 512, error);
     ASSERT_NE (p, nullptr) << error;
-    p->prepareToPlay (48000, 512);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     long count = 0;
     for (int b = 0; b < 100; ++b)
     {
-        for (int i = 0; i < 512; ++i)
-        {
-            const float x = (float) (0.3 * std::sin ((b * 512 + i) * 0.03));
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, x);
-        }
+        fillSine (buffer, b * 512L);
         if (b % 10 == 0)
             p->getParameters()[b % 14]->setValue (0.3f);
         const long n = allocations::countDuring ([&] { p->processBlock (buffer, midi); });
