@@ -473,7 +473,7 @@ namespace
             float after = 0;
             for (int k = 0; k < 2; ++k)
                 ok = run (k == 0 ? *p : *twin, 48000, 2.0, [] { return 512; }, after, {},
-                          [&energy, k] (const juce::AudioBuffer<float>& b, int n) { energy[k] += n * rms (b, n) * rms (b, n); })
+                          [&energy, k] (const juce::AudioBuffer<float>& b, int n) { const double r = rms (b, n); energy[k] += n * r * r; })
                      && ok;
             const double difference = 10 * std::log10 ((energy[0] + 1e-20) / (energy[1] + 1e-20));
             ok = ok && energy[1] > 0 && std::abs (difference) < 1.5;
