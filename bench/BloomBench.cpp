@@ -14,7 +14,7 @@ namespace
     {
         Stft stft;
         float sink = 0;
-        stft.prepare (11, 512, [&] (float* bins, int) { sink += bins[2]; });
+        stft.prepare ([&] (float* bins, int) { sink += bins[2]; });
         const auto input = voiceSamples<float> (48000, 512);
 
         for (auto _ : state)

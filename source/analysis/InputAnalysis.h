@@ -6,7 +6,8 @@
 
 // Follows the voice: its loudness and brightness on a 20 ms control tick, and the note it
 // sings, detected every 512 samples by a difference-function pitch detector (no FFT).
-// Fields in the order of their design; the caller reads the outputs after each process().
+// The caller reads the outputs (note, loudness, brightness and the two flags) after each
+// process().
 struct InputAnalysis
 {
     static constexpr int ringSize = 1024;

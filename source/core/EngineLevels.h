@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/LevelRamp.h"
+#include "dsp/LinearRamp.h"
 
 #include <array>
 #include <cmath>
@@ -27,7 +27,7 @@ struct EngineLevels
         }
     }
 
-    std::array<LevelRamp, count> ramps;
+    std::array<LinearRamp<double>, count> ramps;
 
     EngineLevels() noexcept { prepare(); }
 
@@ -36,7 +36,7 @@ struct EngineLevels
     {
         for (auto& r : ramps)
         {
-            r.length = rampLength;
+            r.setLength (rampLength);
             r.reset (0.0);
         }
     }
@@ -44,7 +44,7 @@ struct EngineLevels
     void setTargets (const std::array<float, count>& values) noexcept
     {
         for (int e = 0; e < count; ++e)
-            ramps[(size_t) e].setTarget (law (e, values[(size_t) e]));
+            ramps[(size_t) e].follow (law (e, values[(size_t) e]));
     }
 
     std::array<double, count> next() noexcept

@@ -46,10 +46,10 @@ void Halvorine::prepareToPlay (double sampleRate, int)
     output.prepare (sampleRate);
     levels.prepare();
 
-    inputGain.setup (sampleRate);
-    inputGain.setCurrentAndTarget (gainFromDecibels (raw[params::input]->load()));
-    masterGain.setup (sampleRate);
-    masterGain.setCurrentAndTarget (gainFromDecibels (raw[params::master]->load()));
+    inputGain.setLength (gainRampSeconds, sampleRate);
+    inputGain.reset (gainFromDecibels (raw[params::input]->load()));
+    masterGain.setLength (gainRampSeconds, sampleRate);
+    masterGain.reset (gainFromDecibels (raw[params::master]->load()));
 
     lastChoice.reset();
     prepared = true;
@@ -88,8 +88,8 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         return;
     }
 
-    inputGain.setTarget (gainFromDecibels (raw[params::input]->load()));
-    masterGain.setTarget (gainFromDecibels (raw[params::master]->load()));
+    inputGain.follow (gainFromDecibels (raw[params::input]->load()));
+    masterGain.follow (gainFromDecibels (raw[params::master]->load()));
 
     levels.setTargets ({ raw[params::bloomLevel]->load(), raw[params::droneLevel]->load(),
                          raw[params::glitchLevel]->load(), raw[params::evoLevel]->load(),
@@ -119,7 +119,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         if (analysis.pitchUpdated)
         {
             drone.setNote (analysis.note);
-            evo.noteWalker.pushNote ((int) std::lround (analysis.note));   // halves away from zero
+            evo.hearNote ((int) std::lround (analysis.note));   // halves away from zero
         }
         if (analysis.controlTick)
         {

@@ -8,7 +8,6 @@
 #include "engines/GlitchEngine.h"
 #include "engines/PitchEvoEngine.h"
 #include "EngineLevels.h"
-#include "GainSmoother.h"
 #include "OutputStage.h"
 #include "Parameters.h"
 
@@ -50,11 +49,14 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The voice's make-up gain (about +2.06 dB): the level every engine was voiced at. Kept to
+    // the last bit, so renders stay reproducible.
     static constexpr double voiceScale = 1.2677999999999998;
+    static constexpr double gainRampSeconds = 0.02;   // input and master: short enough to follow a fader, long enough not to click
 
     // Reseeds the pitch pattern generator, for reproducible offline renders. The plug-in itself
     // keeps the random seed it was constructed with. Call before prepareToPlay.
-    void seedPitchPatterns (juce::int64 seed) { evo.noteWalker.rng.setSeed (seed); }
+    void seedPitchPatterns (juce::int64 seed) { evo.seed (seed); }
 
     juce::AudioProcessorValueTreeState apvts;
 
@@ -71,7 +73,7 @@ private:
     PitchEvoEngine evo;
     OutputStage output;
     EngineLevels levels;
-    GainSmoother inputGain, masterGain;
+    LinearRamp<float> inputGain, masterGain;   // 20 ms ramps, in single precision like the host buffer
     std::array<std::atomic<float>*, params::count> raw {};
     ChoiceMemory lastChoice;
     bool prepared = false;   // a host that processes before preparing gets silence

@@ -1,29 +1,59 @@
 #pragma once
 
-// A value that moves in a straight line to a target over a whole number of samples.
+#include <cmath>
+
+// A value that moves in a straight line to a target over a whole number of steps. The last
+// step lands exactly on the target, so long ramps do not drift. Double precision for the
+// engines, single precision for the gains applied to the host buffer.
+//
+// Two ways to move it: setTarget (value, steps) always restarts, even towards the target
+// already set; follow (value) ramps over the ramp's own length and leaves a ramp in progress
+// alone when the value is the present target (a NaN always counts as new), so a parameter read
+// every block restarts nothing while it stays put.
+template <typename Value = double>
 struct LinearRamp
 {
-    double current   = 0.0;   // the value returned by the last step
-    double target    = 0.0;
-    double step      = 0.0;   // per-sample increment
-    int    remaining = 0;     // samples still to go; 0 means idle
+    Value current = 0;   // the value returned by the last step
+    Value target  = 0;
+    Value step    = 0;   // per-step increment
+    int remaining = 0;   // steps still to go; 0 means idle
+    int length    = 0;   // steps of a follow(); 0 jumps
 
-    // Always restarts, even towards the target already set. Callers pass steps >= 1.
-    void setTarget (double value, int steps) noexcept
+    void setLength (int steps) noexcept { length = steps; }
+
+    // The length as a duration: whole samples, rounded down.
+    void setLength (double seconds, double sampleRate) noexcept
     {
-        target = value;
-        remaining = steps;
-        step = (value - current) / steps;
+        length = (int) std::floor (seconds * sampleRate);
     }
 
-    void reset (double value) noexcept
+    // Jumps without a ramp.
+    void reset (Value value) noexcept
     {
         current = target = value;
         remaining = 0;
     }
 
-    // The last step lands exactly on the target, so long ramps do not drift.
-    double next() noexcept
+    // Callers pass steps >= 1.
+    void setTarget (Value value, int steps) noexcept
+    {
+        target = value;
+        remaining = steps;
+        step = (value - current) / (Value) steps;
+    }
+
+    void follow (Value value) noexcept
+    {
+        if (value == target)
+            return;
+
+        if (length <= 0)
+            reset (value);
+        else
+            setTarget (value, length);
+    }
+
+    Value next() noexcept
     {
         if (remaining >= 1)
         {

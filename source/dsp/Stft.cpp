@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-void Stft::prepare (int newOrder, int newHop, Callback newCallback)
+void Stft::prepare (Callback newCallback)
 {
-    order = newOrder;
-    size = 1 << order;
-    hop = newHop;
     callback = std::move (newCallback);
     fft = std::make_unique<juce::dsp::FFT> (order);
 
@@ -43,7 +40,7 @@ void Stft::doFrame() noexcept
     std::fill (work.begin() + size, work.end(), 0.0f);
 
     fft->performRealOnlyForwardTransform (work.data(), true);
-    callback (work.data(), size / 2 + 1);
+    callback (work.data(), numBins);
     fft->performRealOnlyInverseTransform (work.data());
 
     // outPos points past the slot read in this call: frame sample i leaves i + 1 calls later.

@@ -8,21 +8,34 @@
 
 // Overlapping windowed spectra of a sample stream, each handed to a callback that may rewrite
 // it in place, resynthesised by weighted overlap-add. With a callback that leaves the spectrum
-// alone the output is the input delayed by exactly N = 2048 samples.
+// alone the output is the input delayed by exactly latency() = size samples.
 //
 // Callback contract: called on the audio thread from inside processSample, once every hop
-// pushes (first on the hop-th push after prepare), with a pointer to numBins = N/2 + 1
-// interleaved complex values (real at 2k, imaginary at 2k + 1; bin k is k x rate / N) holding
-// the spectrum of the last N inputs, oldest first, times the window, at the forward
+// pushes (first on the hop-th push after prepare), with a pointer to numBins = size/2 + 1
+// interleaved complex values (real at 2k, imaginary at 2k + 1; bin k is k x rate / size)
+// holding the spectrum of the last size inputs, oldest first, times the window, at the forward
 // transform's own scale. It may rewrite those 2 x numBins floats, nothing past them, and must
 // not keep the pointer. The round trip's scaling is removed afterwards.
+//
+// The callback usually holds its owner's `this`, so an Stft is neither copied nor moved.
 class Stft
 {
 public:
+    static constexpr int order = 11;
+    static constexpr int size = 1 << order;      // samples per frame
+    static constexpr int hop = 512;              // samples between frames
+    static constexpr int numBins = size / 2 + 1;
+
     using Callback = std::function<void (float* bins, int numBins)>;
 
+    Stft() = default;
+    Stft (const Stft&) = delete;
+    Stft& operator= (const Stft&) = delete;
+
+    static constexpr int latency() noexcept { return size; }
+
     // Allocates; starts from a clean state every time.
-    void prepare (int newOrder, int newHop, Callback newCallback);
+    void prepare (Callback newCallback);
 
     float processSample (float x) noexcept
     {
@@ -41,22 +54,17 @@ public:
         return y;
     }
 
-    int getSize() const noexcept { return size; }
-
 private:
     void doFrame() noexcept;
 
-    int order = 11;
-    int size = 2048;
-    int hop = 512;
     int inPos = 0;      // next write slot of inRing
     int outPos = 0;     // next read slot of outRing
     int hopCount = 0;   // pushes since the last frame
     float outGain = 1.0f;
     std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window;
-    std::vector<float> inRing;    // the last N inputs, circular
-    std::vector<float> outRing;   // 2N overlap-add accumulator, circular
-    std::vector<float> work;      // 2N, the in-place transform buffer
+    std::vector<float> inRing;    // the last size inputs, circular
+    std::vector<float> outRing;   // 2 x size overlap-add accumulator, circular
+    std::vector<float> work;      // 2 x size, the in-place transform buffer
     Callback callback;
 };

@@ -24,9 +24,9 @@ void BloomEngine::prepare (double newSampleRate)
     // Mode 0 without a glide.
     setMode (0);
     texture = 0;
-    voiceLevel.reset (modes[0][voiceLevelColumn]);
-    combDelay.reset (combDelayFor (modes[0][combHz]));
-    combGain.reset (modes[0][combGainColumn]);
+    voiceLevel.reset (modes[0].voiceLevel);
+    combDelay.reset (combDelayFor (modes[0].combHz));
+    combGain.reset (modes[0].combGain);
 }
 
 // One period of the comb frequency in samples, at most 20 ms.
@@ -38,20 +38,20 @@ double BloomEngine::combDelayFor (double hz) const noexcept
 // The filters switch at once; the voice level and the comb glide over 0.3 s.
 void BloomEngine::setMode (int index) noexcept
 {
-    mode = std::clamp (index, 0, 4);
+    mode = std::clamp (index, 0, (int) std::size (modes) - 1);
     const auto& row = modes[mode];
-    inputFilter.setParams (row[inputHz], 0.3);
-    feedbackFilter.setParams (row[feedbackHz], 0.2);
+    inputFilter.setParams (row.inputHz, 0.3);
+    feedbackFilter.setParams (row.feedbackHz, 0.2);
 
-    const int n = (int) std::max (0.3 * sampleRate, 1.0);
-    voiceLevel.setTarget (row[voiceLevelColumn], n);
-    combDelay.setTarget (combDelayFor (row[combHz]), n);
-    combGain.setTarget (row[combGainColumn], n);
+    const int n = (int) std::max (glideSeconds * sampleRate, 1.0);
+    voiceLevel.setTarget (row.voiceLevel, n);
+    combDelay.setTarget (combDelayFor (row.combHz), n);
+    combGain.setTarget (row.combGain, n);
 }
 
 void BloomEngine::setTexture (int index) noexcept
 {
-    texture = std::clamp (index, 0, 4);
+    texture = std::clamp (index, 0, (int) std::size (textures) - 1);
 }
 
 void BloomEngine::process (double x, double& left, double& right) noexcept
@@ -69,21 +69,21 @@ void BloomEngine::process (double x, double& left, double& right) noexcept
     const double s = (double) smear.processSample ((float) e);
 
     // Read before write: each tap sounds one sample after its nominal time.
-    const double a = 0.4 * bloomLine.read (bloomDelays[0]);
-    const double b = 0.32 * bloomLine.read (bloomDelays[1]);
-    const double c = 0.22 * bloomLine.read (bloomDelays[2]);
-    const double f = feedbackFilter.process ((b + a + c) * r[feedbackGain]);
-    bloomLine.write (s + std::clamp (f, -0.85, 0.85));   // only the feedback is clamped
+    const double a = bloomGains[0] * bloomLine.read (bloomDelays[0]);
+    const double b = bloomGains[1] * bloomLine.read (bloomDelays[1]);
+    const double c = bloomGains[2] * bloomLine.read (bloomDelays[2]);
+    const double f = feedbackFilter.process ((b + a + c) * r.feedbackGain);
+    bloomLine.write (s + std::clamp (f, -feedbackLimit, feedbackLimit));   // only the feedback is clamped
 
     combLine.write (e);
     const double d = combDelay.next();
     const double k = combLine.read (d) * 0.85 * combGain.next();
 
-    const double fc = std::clamp (t[filterHz] + t[lfoDepth] * textureLfo.next (t[lfoRate], sampleRate), 20.0, 20000.0);
-    textureFilter.setParams (fc, t[resonance]);
+    const double fc = std::clamp (t.filterHz + t.lfoDepthHz * textureLfo.next (t.lfoRateHz, sampleRate), 20.0, 20000.0);
+    textureFilter.setParams (fc, t.resonance);
     const double u = textureFilter.process (v);
-    const double q = ring.next (t[ringHz], sampleRate);
-    const double w = std::tanh (u * (1.0 - t[ringMix]) + q * u * t[ringMix]) * voiceLevel.next();
+    const double q = ring.next (t.ringHz, sampleRate);
+    const double w = std::tanh (u * (1.0 - t.ringMix) + q * u * t.ringMix) * voiceLevel.next();
 
     const double p = 0.5 * std::tanh (e * 0.35 * 8.0);
 

@@ -1,5 +1,7 @@
 #include "DroneEngine.h"
 
+#include "dsp/Units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,8 +30,8 @@ void DroneEngine::prepare (double newSampleRate)
 // cutoff range for the next tick.
 void DroneEngine::setMode (int index) noexcept
 {
-    mode = std::clamp (index, 0, 4);
-    sawAmount = modes[mode][saw];
+    mode = std::clamp (index, 0, (int) std::size (modes) - 1);
+    sawAmount = modes[mode].sawLevel;
 }
 
 void DroneEngine::setNote (double note) noexcept
@@ -37,19 +39,19 @@ void DroneEngine::setNote (double note) noexcept
     const double base = note >= 36.0 ? note : 36.0;   // also for a NaN note
     const auto& row = modes[mode];
 
-    const double voiceNotes[numVoices] = { base, base - row[below1], base + row[above2], base + row[above2 + 1],
-                                           base + row[above2 + 2], base + row[above2 + 3] };
+    const double voiceNotes[numVoices] = { base, base - row.belowSemis, base + row.aboveSemis[0], base + row.aboveSemis[1],
+                                           base + row.aboveSemis[2], base + row.aboveSemis[3] };
 
-    const int steps = (int) std::max (row[glideMs] * 0.001 * sampleRate, 1.0);
+    const int steps = (int) std::max (msToSamples (row.glideMs, sampleRate), 1.0);
     for (int k = 0; k < numVoices; ++k)
-        voiceFreq[(size_t) k].setTarget (440.0 * std::pow (2.0, (voiceNotes[k] - 69.0) / 12.0), steps);
+        voiceFreq[(size_t) k].setTarget (noteToHz (voiceNotes[k]), steps);
 }
 
 void DroneEngine::setDynamics (double loudness, double brightness) noexcept
 {
     const double target = loudness < 0.0 ? 0.15 : 0.15 + 0.25 * std::pow (std::min (loudness, 1.0), 1.5);
     amplitude.setTarget (target, (int) std::max (0.02 * sampleRate, 1.0));
-    cutoff = 400.0 + (modes[mode][fullCutoff] - 400.0) * brightness;
+    cutoff = 400.0 + (modes[mode].fullCutoffHz - 400.0) * brightness;
 }
 
 void DroneEngine::process (double& left, double& right) noexcept

@@ -15,17 +15,17 @@ class DroneEngine
 public:
     static constexpr int numVoices = 6;
 
-    // One row per "Drone Mode" choice. Columns: the semitones voice 1 sits BELOW the base note,
-    // the semitones voices 2 to 5 sit ABOVE it (voice 0 is the base note), the filter cutoff at
-    // full brightness (Hz), the sawtooth level, the glide time to a new note (ms).
-    static constexpr double modes[5][8] = {
-        { 12, 7, 19, 24, 31, 3200, 0.0, 5000 },    // Open Fifth
-        { 1, 2, 4, 11, 14, 700, 0.0, 300 },        // Cluster
-        { -12, 19, 24, 28, 31, 9000, 0.03, 7000 }, // Overtones
-        { 0, 7, 12, 19, 24, 1800, 0.18, 1200 },    // Razor
-        { 0, 0, 0, 0, 24, 500, 0.0, 12000 },       // Minimal
+    // One row per "Drone Mode" choice: the semitones voice 1 sits below the base note, the
+    // semitones voices 2 to 5 sit above it (voice 0 is the base note), the filter cutoff at full
+    // brightness, the sawtooth level, and the glide time to a new note.
+    struct Mode { double belowSemis; std::array<double, 4> aboveSemis; double fullCutoffHz, sawLevel, glideMs; };
+    static constexpr Mode modes[] = {
+        { 12, { 7, 19, 24, 31 }, 3200, 0.0, 5000 },    // Open Fifth
+        { 1, { 2, 4, 11, 14 }, 700, 0.0, 300 },        // Cluster
+        { -12, { 19, 24, 28, 31 }, 9000, 0.03, 7000 }, // Overtones
+        { 0, { 7, 12, 19, 24 }, 1800, 0.18, 1200 },    // Razor
+        { 0, { 0, 0, 0, 24 }, 500, 0.0, 12000 },       // Minimal
     };
-    enum Column { below1 = 0, above2 = 1, fullCutoff = 5, saw = 6, glideMs = 7 };
 
     void prepare (double newSampleRate);
     void setMode (int index) noexcept;
@@ -33,13 +33,19 @@ public:
     void setDynamics (double loudness, double brightness) noexcept;
     void process (double& left, double& right) noexcept;
 
-    // Fields in the order of their design; public for inspection.
+    int getMode() const noexcept { return mode; }
+    const LinearRamp<double>& voiceGlide (int voice) const noexcept { return voiceFreq[(size_t) voice]; }   // Hz
+    const LinearRamp<double>& level() const noexcept { return amplitude; }
+    double cutoffHz() const noexcept { return cutoff; }
+    double sawLevel() const noexcept { return sawAmount; }
+
+private:
     double sampleRate = 44100.0;
     int mode = 0;
     double sawAmount = 0.0;
     double cutoff = 800.0;
-    std::array<LinearRamp, numVoices> voiceFreq;   // Hz
-    LinearRamp amplitude;                          // the common sine level
+    std::array<LinearRamp<double>, numVoices> voiceFreq;   // Hz
+    LinearRamp<double> amplitude;                          // the common sine level
     std::array<SineOscillator, numVoices> oscillator;
     std::array<SineOscillator, numVoices> vibrato;
     std::array<double, numVoices> sawPhase {};

@@ -1,5 +1,7 @@
 #include "GhostEngine.h"
 
+#include "dsp/Units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,33 +16,33 @@ void GhostEngine::prepare (double newSampleRate)
     octaveShifter.prepare (0.5);
     tail.prepare (8.0, sampleRate);
 
-    drive = { 5.0, 2000.0, 0.1 };
-    feedTarget = 0.1;
+    drive = restingDrive;
+    feedTarget = restingDrive.value;
     mode = 0;
 
     for (size_t k = 0; k < tapDelay.size(); ++k)
-        tapDelay[k].reset (tapsMs[0][k] * 0.001 * sampleRate);
+        tapDelay[k].reset (msToSamples (tapsMs[0][k], sampleRate));
 }
 
 // The taps glide to their new delays over 20 ms; the line keeps what it holds.
 void GhostEngine::setMode (int index) noexcept
 {
-    mode = std::clamp (index, 0, 5);
+    mode = std::clamp (index, 0, (int) std::size (tapsMs) - 1);
     const int n = (int) std::max (0.02 * sampleRate, 1.0);
     for (size_t k = 0; k < tapDelay.size(); ++k)
-        tapDelay[k].setTarget (tapsMs[mode][k] * 0.001 * sampleRate, n);
+        tapDelay[k].setTarget (msToSamples (tapsMs[mode][k], sampleRate), n);
 }
 
 void GhostEngine::setLoudness (double loudness) noexcept
 {
-    feedTarget = 0.2 + (0.7 - 0.2) * loudness;
+    feedTarget = quietDrive + (loudDrive - quietDrive) * loudness;
 }
 
 double GhostEngine::process (double voice) noexcept
 {
     const double y = inputTone.process (voice);
     const float p = octaveShifter.processSample ((float) y);
-    tail.write ((double) (p * 1.48f));   // the gain in single precision
+    tail.write ((double) (p * octaveMakeUp));
 
     double taps[3];
     for (size_t k = 0; k < 3; ++k)
@@ -48,5 +50,5 @@ double GhostEngine::process (double voice) noexcept
 
     const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
     const double e = drive.process (feedTarget);
-    return 0.7 * std::tanh (10.0 * e * z);
+    return outputCeiling * std::tanh (driveGain * e * z);
 }

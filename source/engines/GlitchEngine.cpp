@@ -1,5 +1,7 @@
 #include "GlitchEngine.h"
 
+#include "dsp/Units.h"
+
 #include <algorithm>
 
 void GlitchEngine::prepare (double newSampleRate)
@@ -23,14 +25,14 @@ void GlitchEngine::prepare (double newSampleRate)
 // Tone and region change at once; the taps glide over 20 ms. The play head stays where it is.
 void GlitchEngine::setMode (int index) noexcept
 {
-    mode = std::clamp (index, 0, 4);
+    mode = std::clamp (index, 0, (int) std::size (modes) - 1);
     const auto& row = modes[mode];
-    tone.setParams (row[toneHz], 0.2);
-    grainLength = std::min (row[grainMs] * 0.001 * sampleRate, (double) sourceLength);
+    tone.setParams (row.toneHz, 0.2);
+    grainLength = std::min (msToSamples (row.grainMs, sampleRate), (double) sourceLength);
 
     const int n = (int) std::max (0.02 * sampleRate, 1.0);
-    leftDelay.setTarget (row[leftMs] * 0.001 * sampleRate, n);
-    rightDelay.setTarget (row[rightMs] * 0.001 * sampleRate, n);
+    leftDelay.setTarget (msToSamples (row.leftMs, sampleRate), n);
+    rightDelay.setTarget (msToSamples (row.rightMs, sampleRate), n);
 }
 
 void GlitchEngine::process (double input, double& left, double& right) noexcept
@@ -51,7 +53,7 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
 
     // One wrap each way per sample: a play head left beyond a shortened region comes back one
     // region length per sample.
-    readPos += row[speed] + row[wobbleDepth] * w;
+    readPos += row.speed + row.wobbleDepth * w;
     if (readPos >= grainLength)
         readPos -= grainLength;
     if (readPos < 0.0)
@@ -61,7 +63,7 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
     const double y = tone.process (s) * 0.55;
 
     const double r = ring.next (80.0, sampleRate);
-    echo.write (y * (1.0 + row[ringDepth] * r));
+    echo.write (y * (1.0 + row.ringDepth * r));
 
     left = 0.9 * echo.read (leftDelay.next());
     right = 0.9 * echo.read (rightDelay.next());

@@ -13,23 +13,30 @@
 class GlitchEngine
 {
 public:
-    // One row per "Glitch Mode" choice. Columns: play-head advance per sample, wobble depth
-    // (samples per sample, at 0.3 Hz), tone Hz, left and right tap ms, replayed region ms,
-    // 80 Hz ring-modulation depth.
-    static constexpr double modes[5][7] = {
+    // One row per "Glitch Mode" choice: the play head's advance per sample and its wobble depth
+    // (samples per sample, at 0.3 Hz), the tone filter, the left and right echo taps, the length
+    // of the replayed region and the depth of the 80 Hz ring modulation.
+    struct Mode { double speed, wobbleDepth, toneHz, leftMs, rightMs, grainMs, ringDepth; };
+    static constexpr Mode modes[] = {
         { 1.5, 0.12, 2500, 120, 280, 150, 0.0 },   // Granular
         { 1.0, 0.0, 5000, 5, 11, 150, 0.9 },       // Robotic
         { 1.78, 0.6, 700, 35, 880, 80, 0.3 },      // Bug
         { 0.5, 0.05, 2000, 400, 650, 560, 0.0 },   // Frozen
         { 4.0, 0.9, 7000, 3, 6, 30, 0.0 },         // Static
     };
-    enum Column { speed, wobbleDepth, toneHz, leftMs, rightMs, grainMs, ringDepth };
 
     void prepare (double newSampleRate);
     void setMode (int index) noexcept;
     void process (double input, double& left, double& right) noexcept;
 
-    // Fields in the order of their design; public for inspection.
+    int getMode() const noexcept { return mode; }
+    double playHead() const noexcept { return readPos; }          // in the region, in samples
+    double regionLength() const noexcept { return grainLength; }  // samples
+    double toneHz() const noexcept { return tone.frequency; }
+    const LinearRamp<double>& leftTapSamples() const noexcept { return leftDelay; }
+    const LinearRamp<double>& rightTapSamples() const noexcept { return rightDelay; }
+
+private:
     double sampleRate = 44100.0;
     int mode = 0;
     int sourceLength = 0;      // the ring, 0.6 s
@@ -39,6 +46,6 @@ public:
     std::vector<double> source;
     ResonantLowpass tone;
     DelayLine echo;
-    LinearRamp leftDelay, rightDelay;   // samples
+    LinearRamp<double> leftDelay, rightDelay;   // samples
     SineOscillator wobble, ring;
 };

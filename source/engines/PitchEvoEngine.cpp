@@ -1,5 +1,7 @@
 #include "PitchEvoEngine.h"
 
+#include "dsp/Units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,13 +43,13 @@ void PitchEvoEngine::prepare (double newSampleRate)
 // The glide column is read at each chord change: a glide in progress keeps its time.
 void PitchEvoEngine::setMode (int index) noexcept
 {
-    mode = std::clamp (index, 0, 4);
-    octaveMix = modes[mode][0];
+    mode = std::clamp (index, 0, (int) std::size (modes) - 1);
+    octaveMix = modes[mode].octaveMix;
 }
 
 void PitchEvoEngine::setPattern (int index) noexcept
 {
-    noteWalker.pattern = std::clamp (index, 0, 5);
+    noteWalker.setPattern (index);
 }
 
 void PitchEvoEngine::setLoudness (double loudness) noexcept
@@ -58,9 +60,9 @@ void PitchEvoEngine::setLoudness (double loudness) noexcept
 void PitchEvoEngine::retune() noexcept
 {
     noteWalker.bang();
-    const int n = (int) std::max (modes[mode][1] * 0.001 * sampleRate, 1.0);
+    const int n = (int) std::max (msToSamples (modes[mode].glideMs, sampleRate), 1.0);
     for (size_t v = 0; v < 3; ++v)
-        glide[v].setTarget (440.0 * std::pow (2.0, (noteWalker.notes[v] - 69) / 12.0), n);
+        glide[v].setTarget (noteToHz (noteWalker.getNotes()[v]), n);
 }
 
 void PitchEvoEngine::process (double& left, double& right) noexcept
@@ -69,7 +71,7 @@ void PitchEvoEngine::process (double& left, double& right) noexcept
     // end a wait already begun; the three early changes do not restart it.
     periodCount += 1;
     sinceStart += 1;
-    if (periodCount >= (std::int64_t) (intervalMs * 0.001 * sampleRate))
+    if (periodCount >= (std::int64_t) msToSamples (intervalMs, sampleRate))
     {
         periodCount = 0;
         retune();

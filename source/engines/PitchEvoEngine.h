@@ -15,8 +15,10 @@
 class PitchEvoEngine
 {
 public:
-    // One row per "Pitch Evo Mode" choice. Columns: octave partial mix, glide ms.
-    static constexpr double modes[5][2] = {
+    // One row per "Pitch Evo Mode" choice: how much of the octave partial each voice adds, and
+    // the glide time to each new chord.
+    struct Mode { double octaveMix, glideMs; };
+    static constexpr Mode modes[] = {
         { 0.0, 1200 },   // Pure Sine
         { 0.3, 1400 },   // Warm
         { 0.7, 1000 },   // Hollow
@@ -31,9 +33,17 @@ public:
     void setMode (int index) noexcept;
     void setPattern (int index) noexcept;
     void setLoudness (double loudness) noexcept;
+    void hearNote (int note) noexcept { noteWalker.pushNote (note); }   // a note the voice sang
+    void seed (juce::int64 newSeed) noexcept { noteWalker.seed (newSeed); }
     void process (double& left, double& right) noexcept;
 
-    // Fields in the order of their design; public for inspection.
+    int getMode() const noexcept { return mode; }
+    int getPattern() const noexcept { return noteWalker.getPattern(); }
+    const LinearRamp<double>& voiceGlide (int voice) const noexcept { return glide[(size_t) voice]; }   // Hz
+
+private:
+    void retune() noexcept;
+
     double sampleRate = 44100.0;
     int mode = 0;
     double octaveMix = 0.0;
@@ -41,13 +51,10 @@ public:
     std::int64_t periodCount = 0, sinceStart = 0;
     std::int64_t firstAt = 0, secondAt = 0, thirdAt = 0;
     PitchWalker noteWalker;
-    std::array<LinearRamp, 3> glide;   // Hz
+    std::array<LinearRamp<double>, 3> glide;   // Hz
     std::array<SineOscillator, 3> fundamental, octave;
     std::array<DelayLine, 3> echo;
     std::array<double, 3> echoTime {};   // samples
     std::array<ResonantLowpass, 3> loopTone;
     ResonantLowpass outLeft, outRight;
-
-private:
-    void retune() noexcept;
 };

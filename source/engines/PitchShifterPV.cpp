@@ -7,7 +7,7 @@ void PitchShifterPV::prepare (double newRatio)
     ratio = newRatio;
     for (auto* array : { &lastPhase, &sumPhase, &power, &binFreq, &peak })
         array->assign ((size_t) numBins, 0.0f);
-    stft.prepare (order, hop, [this] (float* spectrum, int) { frame (spectrum); });
+    stft.prepare ([this] (float* spectrum, int) { frame (spectrum); });
 }
 
 void PitchShifterPV::frame (float* S) noexcept
@@ -21,7 +21,7 @@ void PitchShifterPV::frame (float* S) noexcept
         float delta = phase - lastPhase[(size_t) k];
         lastPhase[(size_t) k] = phase;
 
-        delta -= (float) k * halfPi;                         // a bin-centred sinusoid's advance over one hop
+        delta -= (float) k * binAdvance;                     // a bin-centred sinusoid's advance over one hop
         delta -= twoPi * std::round (delta / twoPi);         // into [-pi, pi], halves away from zero
 
         const long t = std::lround ((double) k * ratio);
@@ -32,7 +32,7 @@ void PitchShifterPV::frame (float* S) noexcept
         if (mag > peak[(size_t) t])   // strictly: on a tie the lower analysis bin keeps it
         {
             peak[(size_t) t] = mag;
-            binFreq[(size_t) t] = (delta / halfPi + (float) k) * (float) ratio;
+            binFreq[(size_t) t] = (delta / binAdvance + (float) k) * (float) ratio;
         }
         power[(size_t) t] += mag * mag;
     }
@@ -41,7 +41,7 @@ void PitchShifterPV::frame (float* S) noexcept
     {
         // Kept within one period: a float phase growing without bound would lose the resolution
         // of its step within minutes, and the octave-down voice would turn rough.
-        sumPhase[k] = std::remainder (sumPhase[k] + binFreq[k] * halfPi, twoPi);
+        sumPhase[k] = std::remainder (sumPhase[k] + binFreq[k] * binAdvance, twoPi);
         peak[k] = 0.0f;
         const float m = std::sqrt (power[k]);
         S[2 * k] = std::cos (sumPhase[k]) * m;

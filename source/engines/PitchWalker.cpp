@@ -36,24 +36,23 @@ int PitchWalker::fold (int n, int lo, int hi) noexcept
     return n;
 }
 
+void PitchWalker::setPattern (int index) noexcept
+{
+    pattern = std::clamp (index, 0, numPatterns - 1);
+}
+
+// The history never holds fewer than the eight notes it starts with, so every pattern has
+// notes to draw from and Mirror a range to turn at.
 void PitchWalker::bang() noexcept
 {
-    if (history.empty())
-        history.assign (defaultHistory.begin(), defaultHistory.end());
-
     switch (pattern)
     {
-        case 1: generateSequential(); break;
-        case 2: generateAscending(); break;
-        case 3: generateFifths(); break;
-        case 4: generateMinimal(); break;
-        case 5:
-            if (history.size() >= 2)
-                generateMirror();
-            else
-                generateRandom();
-            break;
-        default: generateRandom(); break;
+        case sequential: generateSequential(); break;
+        case ascending:  generateAscending(); break;
+        case fifths:     generateFifths(); break;
+        case minimal:    generateMinimal(); break;
+        case mirror:     generateMirror(); break;
+        default:         generateRandom(); break;
     }
 }
 
@@ -62,7 +61,7 @@ void PitchWalker::generateRandom() noexcept
     for (size_t v = 0; v < 3; ++v)
     {
         const int i = pick ((int) history.size());
-        const int j = pick (15);
+        const int j = pick ((int) std::size (intervalsRandom));
         int n = fold (history[(size_t) i] + intervalsRandom[j], 36, 84);
 
         if (v == 0)
@@ -88,7 +87,7 @@ void PitchWalker::generateAscending() noexcept
 
     for (auto& note : notes)
     {
-        note += steps[pick (3)];
+        note += steps[pick ((int) std::size (steps))];
         if (note >= 85)
             note = fold (historyNote() - 12, 36, 60);   // the only fold: a restart down low
     }
@@ -99,18 +98,18 @@ void PitchWalker::generateFifths() noexcept
     for (auto& note : notes)
     {
         const int i = pick ((int) history.size());
-        const int j = pick (12);
+        const int j = pick ((int) std::size (intervalsFifths));
         note = fold (history[(size_t) i] + intervalsFifths[j], 36, 84);
     }
 }
 
 void PitchWalker::generateMinimal() noexcept
 {
-    const int j0 = pick (10);
-    const int j1 = pick (10);
+    const int j0 = pick ((int) std::size (intervalsMinimal));
+    const int j1 = pick ((int) std::size (intervalsMinimal));
     notes[0] = fold (notes[0] + intervalsMinimal[j0], 42, 78);
     notes[1] = fold (notes[1] + intervalsMinimal[j1], 42, 78);
-    const int j2 = pick (10);
+    const int j2 = pick ((int) std::size (intervalsMinimal));
     notes[2] = fold (notes[2] + intervalsMinimal[j2], 42, 78);
 }
 

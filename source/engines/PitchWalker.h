@@ -19,20 +19,24 @@ public:
     static constexpr int intervalsFifths[12] = { 0, 7, -7, 12, -12, 19, -5, 7, 0, 12, -12, 7 };
     static constexpr int intervalsMinimal[10] = { -2, -1, 0, 0, 0, 1, 2, 0, -1, 1 };
 
+    enum Pattern { random, sequential, ascending, fifths, minimal, mirror, numPatterns };
+
     PitchWalker();
 
     void bang() noexcept;
     void pushNote (int note) noexcept;
     void reset() noexcept;
 
-    // Fields in the order of their design; public for inspection.
-    std::array<int, 3> notes { 55, 62, 67 };
-    std::vector<int> history;   // oldest first; its capacity is reserved once, so it never reallocates
-    int pattern = 0;            // 0 Random, 1 Sequential, 2 Ascending, 3 Fifths, 4 Minimal, 5 Mirror
-    int seqIndex = 0;
-    std::array<int, 3> direction { +1, -1, +1 };
-    juce::Random rng;           // seeded randomly once, at construction
+    void setPattern (int index) noexcept;   // clamped to the patterns
+    void seed (juce::int64 newSeed) noexcept { rng.setSeed (newSeed); }
+    // The notes the next bang moves on from (Ascending, Minimal and Mirror step from them).
+    void setNotes (const std::array<int, 3>& newNotes) noexcept { notes = newNotes; }
 
+    const std::array<int, 3>& getNotes() const noexcept { return notes; }
+    const std::vector<int>& getHistory() const noexcept { return history; }   // oldest first
+    int getPattern() const noexcept { return pattern; }
+
+private:
     void generateRandom() noexcept;
     void generateSequential() noexcept;
     void generateAscending() noexcept;
@@ -40,8 +44,14 @@ public:
     void generateMinimal() noexcept;
     void generateMirror() noexcept;
 
-private:
     int pick (int count) noexcept { return (int) (rng.nextDouble() * count); }
     int historyNote() noexcept { return history[(size_t) pick ((int) history.size())]; }
     static int fold (int n, int lo, int hi) noexcept;
+
+    std::array<int, 3> notes { 55, 62, 67 };
+    std::vector<int> history;   // oldest first; never fewer than the eight defaults; its capacity is reserved once
+    int pattern = random;
+    int seqIndex = 0;
+    std::array<int, 3> direction { +1, -1, +1 };
+    juce::Random rng;           // seeded randomly once, at construction
 };

@@ -3,7 +3,7 @@
 
 #include "core/ChoiceMemory.h"
 #include "core/EngineLevels.h"
-#include "core/GainSmoother.h"
+#include "core/Halvorine.h"
 #include "core/OutputStage.h"
 
 #include <gtest/gtest.h>
@@ -11,47 +11,47 @@
 #include <cmath>
 #include <vector>
 
-TEST (GainSmoother, rampsLinearlyOverTwentyMilliseconds)
+// The input and master gains: a ramp of 20 ms, in single precision.
+TEST (GainRamp, reachesItsTargetInTwentyMillisecondsInAStraightLine)
 {
-    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    struct Case { double rate; int samples; };   // 20 ms, whole samples
+    for (auto c : { Case { 44100, 882 }, Case { 48000, 960 }, Case { 96000, 1920 }, Case { 22050, 441 } })
     {
-        GainSmoother s;
-        s.setup (rate);
-        const int length = (int) std::floor (0.02 * rate);
-        EXPECT_EQ (s.length, length);
+        LinearRamp<float> g;
+        g.setLength (Halvorine::gainRampSeconds, c.rate);
+        g.reset (0.0f);
+        g.follow (1.0f);
 
-        s.setTarget (1.0f);
-        float v = 0;
-        for (int i = 0; i < length / 2; ++i)
-            v = s.next();
-        EXPECT_NEAR (v, 0.5f, 1e-5f);
-        for (int i = length / 2; i < length; ++i)
-            v = s.next();
-        EXPECT_EQ (v, 1.0f) << rate;
-        EXPECT_EQ (s.next(), 1.0f);
+        std::vector<float> out;
+        while (out.size() < 4000 && (out.empty() || out.back() != 1.0f))
+            out.push_back (g.next());
+        EXPECT_EQ ((int) out.size(), c.samples) << c.rate;
+        const int half = c.samples / 2;   // steps
+        EXPECT_NEAR (out[(size_t) half - 1], (float) half / (float) c.samples, 1e-5f) << "in a straight line, " << c.rate;
+        EXPECT_EQ (g.next(), 1.0f);   // and stays there
     }
 }
 
-TEST (GainSmoother, ignoresATargetThatIsApproximatelyThePresentOne)
+TEST (GainRamp, theSameTargetAgainLeavesARampInProgressAlone)
 {
-    GainSmoother s;
-    s.setup (44100);
-    s.setTarget (1.0f);
-    s.next();
-    const int remaining = s.remaining;
-    s.setTarget (1.0f + 1e-8f);   // within float epsilon of the target: no restart
-    EXPECT_EQ (s.remaining, remaining);
+    LinearRamp<float> g;
+    g.setLength (Halvorine::gainRampSeconds, 44100);
+    g.follow (1.0f);
+    g.next();
+    const int remaining = g.remaining;
+    g.follow (1.0f + 1e-8f);   // the same float: no restart
+    EXPECT_EQ (g.remaining, remaining);
 
-    s.setCurrentAndTarget (0.001f);   // jumps, no ramp
-    EXPECT_EQ (s.next(), 0.001f);
+    g.reset (0.001f);   // jumps, no ramp
+    EXPECT_EQ (g.next(), 0.001f);
 }
 
-TEST (GainSmoother, withNoLengthJumpsToTheTarget)
+TEST (GainRamp, withNoLengthJumpsToTheTarget)
 {
-    GainSmoother s;   // not set up: length 0
-    s.setTarget (0.5f);
-    EXPECT_EQ (s.next(), 0.5f);
-    EXPECT_EQ (s.current, 0.5f);
+    LinearRamp<float> g;   // no length yet
+    g.follow (0.5f);
+    EXPECT_EQ (g.next(), 0.5f);
+    EXPECT_EQ (g.current, 0.5f);
 }
 
 TEST (EngineLevels, lawsMapEachParameterToItsGain)

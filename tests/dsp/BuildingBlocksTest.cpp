@@ -1,6 +1,5 @@
 #include "dsp/DelayLine.h"
 #include "dsp/EnvelopeFollower.h"
-#include "dsp/LevelRamp.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/ResonantLowpass.h"
 #include "dsp/SineOscillator.h"
@@ -15,7 +14,7 @@ TEST (LinearRamp, landsExactlyOnItsTarget)
     struct Case { double from, to; int steps; };
     for (auto c : { Case { 0, 1, 4 }, Case { 1, -1, 1 }, Case { 0.3, 0.7, 13230 }, Case { 0.1, 0.1, 3 } })
     {
-        LinearRamp r;
+        LinearRamp<double> r;
         r.reset (c.from);
         r.setTarget (c.to, c.steps);
         double v = 0;
@@ -29,7 +28,7 @@ TEST (LinearRamp, landsExactlyOnItsTarget)
 
 TEST (LinearRamp, fourStepsFromZeroToOne)
 {
-    LinearRamp r;
+    LinearRamp<double> r;
     r.setTarget (1.0, 4);
     for (double expected : { 0.25, 0.5, 0.75, 1.0, 1.0, 1.0 })
         EXPECT_EQ (r.next(), expected);
@@ -37,7 +36,7 @@ TEST (LinearRamp, fourStepsFromZeroToOne)
 
 TEST (LinearRamp, setTargetRestartsFromWhereItIs)
 {
-    LinearRamp r;
+    LinearRamp<double> r;
     r.setTarget (1.0, 4);
     r.next();                 // 0.25
     r.setTarget (1.0, 3);     // same target: still restarts, over three steps
@@ -45,28 +44,28 @@ TEST (LinearRamp, setTargetRestartsFromWhereItIs)
     EXPECT_DOUBLE_EQ (r.next(), 0.5);
 }
 
-TEST (LevelRamp, sameTargetLeavesARampInProgressAlone)
+TEST (LinearRamp, followingTheSameTargetLeavesARampInProgressAlone)
 {
-    LevelRamp r;
-    r.length = 4;
-    r.setTarget (1.0);
+    LinearRamp<double> r;
+    r.setLength (4);
+    r.follow (1.0);
     EXPECT_EQ (r.next(), 0.25);
-    r.setTarget (1.0);
+    r.follow (1.0);
     EXPECT_EQ (r.remaining, 3);
     EXPECT_EQ (r.next(), 0.5);
 
-    r.setTarget (0.0);        // a new target ramps from the present value over the whole length
+    r.follow (0.0);           // a new target ramps from the present value over the whole length
     EXPECT_EQ (r.remaining, 4);
     EXPECT_DOUBLE_EQ (r.next(), 0.375);
 }
 
-TEST (LevelRamp, nanTargetAlwaysCountsAsNew)
+TEST (LinearRamp, aNanTargetAlwaysCountsAsNew)
 {
-    LevelRamp r;
-    r.length = 2;
-    r.setTarget (std::numeric_limits<double>::quiet_NaN());
+    LinearRamp<double> r;
+    r.setLength (2);
+    r.follow (std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ (r.remaining, 2);
-    r.setTarget (std::numeric_limits<double>::quiet_NaN());
+    r.follow (std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ (r.remaining, 2);
 }
 

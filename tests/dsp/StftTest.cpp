@@ -21,7 +21,7 @@ namespace
 TEST (Stft, anImpulseComesOutOnceAfterExactly2048CallsWithGainOne)
 {
     Stft stft;
-    stft.prepare (11, 512, untouched());
+    stft.prepare (untouched());
     std::vector<float> input (8192, 0.0f);
     input[0] = 1.0f;
     const auto out = push (stft, input);
@@ -32,7 +32,7 @@ TEST (Stft, anImpulseComesOutOnceAfterExactly2048CallsWithGainOne)
 TEST (Stft, aConstantBecomesOneFromCall2048On)
 {
     Stft stft;
-    stft.prepare (11, 512, untouched());
+    stft.prepare (untouched());
     const auto out = push (stft, std::vector<float> (10000, 1.0f));
     for (size_t n = 0; n < 2048; ++n)
         ASSERT_NEAR (out[n], 0.0f, 1e-6f) << "call " << n;   // silence within float precision
@@ -43,7 +43,7 @@ TEST (Stft, aConstantBecomesOneFromCall2048On)
 TEST (Stft, aZeroingCallbackGivesSilence)
 {
     Stft stft;
-    stft.prepare (11, 512, [] (float* bins, int numBins) { std::fill (bins, bins + 2 * numBins, 0.0f); });
+    stft.prepare ([] (float* bins, int numBins) { std::fill (bins, bins + 2 * numBins, 0.0f); });
     std::mt19937 random (3);
     std::uniform_real_distribution<float> noise (-1, 1);
     for (int n = 0; n < 10000; ++n)
@@ -55,7 +55,7 @@ TEST (Stft, callsBackOncePer512PushesFirstOnThe512th)
     Stft stft;
     std::vector<int> calls;
     int pushes = 0, bins = 0;
-    stft.prepare (11, 512, [&] (float*, int numBins) { calls.push_back (pushes); bins = numBins; });
+    stft.prepare ([&] (float*, int numBins) { calls.push_back (pushes); bins = numBins; });
     for (pushes = 1; pushes <= 2048; ++pushes)
         stft.processSample (0.5f);
     EXPECT_EQ (calls, (std::vector<int> { 512, 1024, 1536, 2048 }));
@@ -67,7 +67,7 @@ TEST (Stft, theCallbackSeesTheWindowedSpectrumOfTheLast2048Inputs)
     // A cosine on bin 64: its windowed spectrum is 0.25 N at bins 63 and 65 and 0.5 N at 64.
     Stft stft;
     std::vector<float> magnitude (1025);
-    stft.prepare (11, 512, [&] (float* b, int numBins)
+    stft.prepare ([&] (float* b, int numBins)
     {
         for (int k = 0; k < numBins; ++k)
             magnitude[(size_t) k] = std::hypot (b[2 * k], b[2 * k + 1]);
@@ -83,14 +83,14 @@ TEST (Stft, theCallbackSeesTheWindowedSpectrumOfTheLast2048Inputs)
 TEST (Stft, aSecondPrepareLetsNothingOldThrough)
 {
     Stft stft;
-    stft.prepare (11, 512, untouched());
+    stft.prepare (untouched());
     std::mt19937 random (5);
     std::uniform_real_distribution<float> noise (-1, 1);
     for (int n = 0; n < 3000; ++n)
         stft.processSample (noise (random));
 
     int calls = 0;
-    stft.prepare (11, 512, [&] (float*, int) { ++calls; });
+    stft.prepare ([&] (float*, int) { ++calls; });
     for (int n = 0; n < 8192; ++n)
         ASSERT_EQ (stft.processSample (0.0f), 0.0f) << "call " << n;
     EXPECT_EQ (calls, 16);   // only the new callback runs

@@ -1,5 +1,5 @@
 // The editor: its layout at the fixed size, its controls bound to the parameters, the meter's
-// segments and ballistics, and the colours the design fixes at known places.
+// segments and ballistics, and the palette's colours drawn at known places.
 
 #include "core/Halvorine.h"
 #include "editor/Cockpit.h"
@@ -191,7 +191,7 @@ TEST (CockpitLookAndFeel, aShortTrackDrawsNoTicks)
     }
 }
 
-TEST (Editor, snapshotHasTheColoursTheDesignFixes)
+TEST (Editor, snapshotShowsThePaletteAtKnownPlaces)
 {
     Halvorine p;
     auto editor = openEditor (p);

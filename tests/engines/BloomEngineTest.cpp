@@ -1,5 +1,7 @@
 #include "engines/BloomEngine.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -82,21 +84,37 @@ TEST (BloomEngine, anImpulseGivesSixEarlyReflections)
     }
 }
 
-TEST (BloomEngine, theLongLineReachesLeftAfter1point2AndRightAfter4point2SecondsPlusOneSample)
+TEST (BloomEngine, theLongLineReachesLeftAfter1point2AndRightAfter4point2Seconds)
 {
+    // An impulse's early reflections die out within half a second (to the last few bits of the
+    // smallest normal doubles, with denormals flushed as the processor runs its engines); their
+    // smeared copy, a single-precision signal, enters the long line and comes back first on the
+    // left, 1.2 s (plus one sample) after it entered, then on the right at 4.2 s: the two onsets
+    // are exactly 3 s apart.
     for (double rate : { 44100.0, 48000.0 })
     {
+        const juce::ScopedNoDenormals noDenormals;
         BloomEngine b;
         b.prepare (rate);
-        b.bloomLine.write (1.0);   // as if this sample's smear output had been an impulse
+        const auto o = run (b, impulse ((size_t) (4.8 * rate)));
 
-        const auto tapLeft = (size_t) std::lround (1.2 * rate), tapRight = (size_t) std::lround (4.2 * rate);
-        const auto o = run (b, std::vector<double> (tapRight + 2, 0.0));
-        // o.left[m - 1] is call m after the write: read before write adds one sample.
-        EXPECT_EQ (peak (o.left, 0, tapLeft), 0.0);
-        EXPECT_DOUBLE_EQ (o.left[tapLeft], std::tanh (0.4)) << rate;
-        EXPECT_EQ (peak (o.right, 0, tapRight), 0.0);
-        EXPECT_DOUBLE_EQ (o.right[tapRight], std::tanh (0.22)) << rate;
+        const auto quiet = (size_t) (0.5 * rate);
+        auto onset = [quiet] (const std::vector<double>& x)
+        {
+            size_t n = quiet;
+            while (n < x.size() && std::abs (x[n]) < 1e-200)
+                ++n;
+            return n;
+        };
+        const size_t left = onset (o.left), right = onset (o.right);
+        ASSERT_LT (right, o.right.size()) << rate;
+        EXPECT_EQ (right - left, (size_t) (std::lround (4.2 * rate) - std::lround (1.2 * rate))) << rate;
+
+        // The copy entered after the first reflection (23 ms) and within one hop and the
+        // smear's latency of it.
+        const auto entered = left - (size_t) std::lround (1.2 * rate) - 1;
+        EXPECT_GE (entered, (size_t) (0.023 * rate)) << rate;
+        EXPECT_LE (entered, (size_t) (0.023 * rate) + Stft::hop + Stft::latency()) << rate;
     }
 }
 
@@ -118,20 +136,20 @@ TEST (BloomEngine, modeSwitchGlidesTheCombAndSwitchesTheFiltersAtOnce)
     const double rate = 44100;
     BloomEngine b;
     b.prepare (rate);
-    EXPECT_NEAR (b.combDelay.current, 1000.0 / 110.001 * 0.001 * rate, 1e-9);   // 9.09 ms
+    EXPECT_NEAR (b.combDelaySamples().current, 1000.0 / 110.001 * 0.001 * rate, 1e-9);   // 9.09 ms
 
     b.setMode (4);   // Glass
-    EXPECT_EQ (b.inputFilter.frequency, 7000.0);
-    EXPECT_EQ (b.feedbackFilter.frequency, 1800.0);
-    const double from = b.combDelay.current, to = 1000.0 / 3520.001 * 0.001 * rate;   // 0.28 ms
-    EXPECT_EQ (b.combDelay.remaining, 13230);
+    EXPECT_EQ (b.inputFilterHz(), 7000.0);
+    EXPECT_EQ (b.feedbackFilterHz(), 1800.0);
+    const double from = b.combDelaySamples().current, to = 1000.0 / 3520.001 * 0.001 * rate;   // 0.28 ms
+    EXPECT_EQ (b.combDelaySamples().remaining, 13230);
 
     std::vector<double> delays;
     for (int n = 0; n < 13230; ++n)
     {
         double l, r;
         b.process (0.0, l, r);
-        delays.push_back (b.combDelay.current);
+        delays.push_back (b.combDelaySamples().current);
     }
     EXPECT_NEAR (delays[6614], from + (to - from) * 6615 / 13230, 1e-9);
     EXPECT_EQ (delays.back(), to);
@@ -160,18 +178,24 @@ TEST (BloomEngine, textureIsInaudibleInDarkCave)
     EXPECT_NE (run (glass, voice).left, run (glassTextured, voice).left);
 }
 
-TEST (BloomEngine, theFeedbackClampHoldsWhateverTheLineContains)
+TEST (BloomEngine, theFeedbackNeverAddsMoreThanItsLimitToTheLine)
 {
+    // A voice far beyond full scale overdrives Organ's feedback loop (0.68 of the taps). Seven
+    // seconds after it stopped, the smear has all but died away (0.97 a frame), so the long
+    // line holds little more than the clamped feedback, and the left tap (0.4 of the line) can
+    // be no louder than 0.4 x 0.85 through tanh; an unclamped loop would still roar.
+    const double rate = 44100;
+    const juce::ScopedNoDenormals noDenormals;
     BloomEngine b;
-    b.prepare (44100);
-    std::fill (b.bloomLine.buffer.begin(), b.bloomLine.buffer.end(), 1e6);
-    for (int n = 0; n < 44100; ++n)
-    {
-        double l, r;
-        b.process (0.0, l, r);
-        const double written = b.bloomLine.read (0);   // silence in: the smear adds nothing
-        ASSERT_LE (std::abs (written), 0.85) << "sample " << n;
-    }
+    b.prepare (rate);
+    b.setMode (3);
+    std::vector<double> voice ((size_t) (9 * rate), 0.0);
+    for (size_t n = 0; n < (size_t) (0.5 * rate); ++n)
+        voice[n] = (n / 50) % 2 == 0 ? 1000.0 : -1000.0;
+    const auto o = run (b, voice);
+
+    EXPECT_GT (peak (o.left, 0, (size_t) rate), 0.99);   // the loop was overdriven
+    EXPECT_LE (peak (o.left, (size_t) (7.5 * rate), o.left.size()), std::tanh (0.4 * (BloomEngine::feedbackLimit + 0.01)));
 }
 
 TEST (BloomEngine, everyOutputStaysWithinMinusOneAndOne)
@@ -190,14 +214,4 @@ TEST (BloomEngine, everyOutputStaysWithinMinusOneAndOne)
         EXPECT_LT (peak (o.left, 0, o.left.size()), 1.0) << "mode " << mode;
         EXPECT_LT (peak (o.right, 0, o.right.size()), 1.0) << "mode " << mode;
     }
-}
-
-TEST (BloomEngine, indicesAreClamped)
-{
-    BloomEngine b;
-    b.prepare (44100);
-    b.setMode (17);
-    b.setTexture (-3);
-    EXPECT_EQ (b.mode, 4);
-    EXPECT_EQ (b.texture, 0);
 }

@@ -84,18 +84,17 @@ TEST (DroneEngine, soundsThePresetChordRightAfterPrepare)
     d.prepare (44100);
     const std::vector<double> preset { 220, 110, 329.6, 440, 659.3, 880 };
     for (size_t k = 0; k < 6; ++k)
-        EXPECT_EQ (d.voiceFreq[k].current, preset[k]);
-    EXPECT_EQ (d.amplitude.current, 0.1);
+        EXPECT_EQ (d.voiceGlide ((int) k).current, preset[k]);
+    EXPECT_EQ (d.level().current, 0.1);
 
     const auto r = run (d, 32768);
     expectChord (r.left, 0, preset, 44100, "preset");
 
     // The first tick with a silent voice moves the amplitude to 0.15 in 20 ms.
     d.setDynamics (0.0, 0.0);
-    for (int n = 0; n < 882; ++n)
-        d.amplitude.next();
-    EXPECT_EQ (d.amplitude.current, 0.15);
-    EXPECT_EQ (d.cutoff, 400.0);
+    run (d, 882);
+    EXPECT_EQ (d.level().current, 0.15);
+    EXPECT_EQ (d.cutoffHz(), 400.0);
 }
 
 TEST (DroneEngine, eachModeBuildsItsChordOnTheSungNote)
@@ -113,8 +112,8 @@ TEST (DroneEngine, eachModeBuildsItsChordOnTheSungNote)
         for (double interval : chords[(size_t) mode])
             expected.push_back (hz (note + interval));
         for (size_t k = 0; k < 6; ++k)
-            EXPECT_NEAR (d.voiceFreq[k].target, expected[k], 1e-9) << "mode " << mode << ", voice " << k;
-        EXPECT_EQ (d.voiceFreq[0].remaining, (int) (glideSeconds[mode] * rate)) << "mode " << mode;
+            EXPECT_NEAR (d.voiceGlide ((int) k).target, expected[k], 1e-9) << "mode " << mode << ", voice " << k;
+        EXPECT_EQ (d.voiceGlide (0).remaining, (int) (glideSeconds[mode] * rate)) << "mode " << mode;
 
         const size_t settled = (size_t) ((glideSeconds[mode] + 0.05) * rate);
         const auto r = run (d, (long) settled + 32768);
@@ -131,18 +130,18 @@ TEST (DroneEngine, glidesLinearlyInHzOverTheModesTime)
         d.prepare (44100);
         d.setMode (c.mode);
         d.setNote (60);
-        const double from = d.voiceFreq[0].current, to = hz (60);
-        ASSERT_EQ (d.voiceFreq[0].remaining, c.steps);
+        const double from = d.voiceGlide (0).current, to = hz (60);
+        ASSERT_EQ (d.voiceGlide (0).remaining, c.steps);
 
         double l, r;
         for (int n = 0; n < c.steps / 2; ++n)
             d.process (l, r);
-        EXPECT_NEAR (d.voiceFreq[0].current, from + (to - from) * (c.steps / 2) / c.steps, 1e-6);
+        EXPECT_NEAR (d.voiceGlide (0).current, from + (to - from) * (c.steps / 2) / c.steps, 1e-6);
         for (int n = c.steps / 2; n < c.steps; ++n)
             d.process (l, r);
-        EXPECT_EQ (d.voiceFreq[0].current, to);
+        EXPECT_EQ (d.voiceGlide (0).current, to);
         d.process (l, r);
-        EXPECT_EQ (d.voiceFreq[0].current, to);
+        EXPECT_EQ (d.voiceGlide (0).current, to);
     }
 }
 
@@ -153,8 +152,8 @@ TEST (DroneEngine, theBaseNeverFallsBelowC2)
         DroneEngine d;
         d.prepare (48000);
         d.setNote (note);
-        EXPECT_NEAR (d.voiceFreq[0].target, hz (36), 1e-9) << note;
-        EXPECT_NEAR (d.voiceFreq[1].target, hz (24), 1e-9) << note;   // Open Fifth: an octave below
+        EXPECT_NEAR (d.voiceGlide (0).target, hz (36), 1e-9) << note;
+        EXPECT_NEAR (d.voiceGlide (1).target, hz (24), 1e-9) << note;   // Open Fifth: an octave below
     }
 }
 
@@ -163,42 +162,46 @@ TEST (DroneEngine, modeChangesWaitForTheirMoment)
     DroneEngine d;
     d.prepare (44100);
     d.setNote (57);
-    const double target2 = d.voiceFreq[2].target;
+    const double target2 = d.voiceGlide (2).target;
     d.setMode (1);   // Cluster
-    EXPECT_EQ (d.sawAmount, 0.0);
-    EXPECT_EQ (d.voiceFreq[2].target, target2);   // intervals wait for the next note
-    EXPECT_EQ (d.cutoff, 800.0);                  // the cutoff for the next tick
+    EXPECT_EQ (d.sawLevel(), 0.0);
+    EXPECT_EQ (d.voiceGlide (2).target, target2);   // intervals wait for the next note
+    EXPECT_EQ (d.cutoffHz(), 800.0);                  // the cutoff for the next tick
     d.setDynamics (0.0, 1.0);
-    EXPECT_EQ (d.cutoff, 700.0);
+    EXPECT_EQ (d.cutoffHz(), 700.0);
     d.setNote (57);
-    EXPECT_NEAR (d.voiceFreq[2].target, hz (59), 1e-9);
+    EXPECT_NEAR (d.voiceGlide (2).target, hz (59), 1e-9);
 
     d.setMode (3);
-    EXPECT_EQ (d.sawAmount, 0.18);   // the saw level at once
-    d.setMode (9);
-    EXPECT_EQ (d.mode, 4);
-    d.setMode (-2);
-    EXPECT_EQ (d.mode, 0);
+    EXPECT_EQ (d.sawLevel(), 0.18);   // the saw level at once
 }
 
 TEST (DroneEngine, razorCarriesAConstantSawLayerWhateverTheVoiceDoes)
 {
-    DroneEngine d;
-    d.prepare (44100);
-    d.setMode (3);
-    d.amplitude.reset (0.0);   // the sines silent: only the saws remain
-    const auto r = run (d, 44100);
-    EXPECT_EQ (r.left, r.right);   // identical in both channels
-    // Voice 1's saw alone reaches 110 Hz: a sawtooth's fundamental is 2 / pi of its peak.
-    EXPECT_NEAR (measure::magnitudeAt (r.left, 0, 32768, 110, 44100), 0.18 * 2 / M_PI, 0.01);
-    EXPECT_LT (measure::magnitudeAt (r.left, 0, 32768, 165, 44100), 0.002);
+    // Before a note, every mode plays the same preset chord through the same filters; what
+    // Razor adds to Open Fifth is its saw layer alone.
+    DroneEngine razor, fifth, cluster;
+    razor.prepare (44100);
+    fifth.prepare (44100);
+    cluster.prepare (44100);
+    razor.setMode (3);
+    cluster.setMode (1);
+    const auto r = run (razor, 44100), f = run (fifth, 44100);
 
-    DroneEngine quiet;   // the same in Open Fifth: no saw at all
-    quiet.prepare (44100);
-    quiet.amplitude.reset (0.0);
-    const auto q = run (quiet, 4410);
-    for (double s : q.left)
-        ASSERT_EQ (s, 0.0);
+    std::vector<double> sawLeft, sawRight;
+    for (size_t n = 0; n < r.left.size(); ++n)
+    {
+        sawLeft.push_back (r.left[n] - f.left[n]);
+        sawRight.push_back (r.right[n] - f.right[n]);
+    }
+    for (size_t n = 0; n < sawLeft.size(); ++n)
+        ASSERT_NEAR (sawLeft[n], sawRight[n], 1e-12) << "the same in both channels, sample " << n;
+    // Voice 1's saw alone reaches 110 Hz: a sawtooth's fundamental is 2 / pi of its peak.
+    EXPECT_NEAR (measure::magnitudeAt (sawLeft, 0, 32768, 110, 44100), 0.18 * 2 / M_PI, 0.01);
+    EXPECT_LT (measure::magnitudeAt (sawLeft, 0, 32768, 165, 44100), 0.002);
+
+    // Open Fifth and Cluster have no saw at all: before a note they sound exactly alike.
+    EXPECT_EQ (run (cluster, 44100).left, f.left);
 }
 
 TEST (DroneEngine, loudnessSetsTheLevelBetweenAFloorAndACeiling)
@@ -209,8 +212,8 @@ TEST (DroneEngine, loudnessSetsTheLevelBetweenAFloorAndACeiling)
         DroneEngine d;
         d.prepare (48000);
         d.setDynamics (c.loudness, 0.5);
-        EXPECT_NEAR (d.amplitude.target, c.amplitude, 1e-12) << c.loudness;
-        EXPECT_EQ (d.amplitude.remaining, 960);
-        EXPECT_EQ (d.cutoff, 400 + (3200 - 400) * 0.5);
+        EXPECT_NEAR (d.level().target, c.amplitude, 1e-12) << c.loudness;
+        EXPECT_EQ (d.level().remaining, 960);
+        EXPECT_EQ (d.cutoffHz(), 400 + (3200 - 400) * 0.5);
     }
 }

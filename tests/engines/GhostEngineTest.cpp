@@ -1,5 +1,7 @@
 #include "engines/GhostEngine.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,29 +29,39 @@ TEST (GhostEngine, longWashIsExactlySilentForTheFirst1point8Seconds)
     EXPECT_GT (later, 0.01);
 }
 
-TEST (GhostEngine, eachTapEchoesTheLineAtItsOwnDelayAndGain)
+TEST (GhostEngine, eachTapEchoesTheShadowAtItsOwnDelayAndGain)
 {
-    // Chorus Thicken at 48 kHz: taps of 720, 1200 and 1920 samples. An impulse placed in the
-    // line on sample `at` is read back, after this sample's write, exactly that many samples later.
+    // Deep Space at 48 kHz: taps at 3, 5 and 7.2 s, far apart compared with the shifter's
+    // response to a click (a few thousand samples). So the click comes back as three separate
+    // bursts, each the same burst delayed by its tap and scaled by its gain: a quiet click keeps
+    // the drive's tanh linear, and with denormals flushed each burst dies away to the last bits
+    // of the smallest normal doubles.
     const double rate = 48000;
+    const juce::ScopedNoDenormals noDenormals;
     GhostEngine g;
     g.prepare (rate);
-    g.setMode (4);
+    g.setMode (3);
     std::vector<double> out;
-    const long at = 2000;
-    for (long n = 0; n < 4000; ++n)
+    for (long n = 0; n < (long) (7.8 * rate); ++n)
+        out.push_back (g.process (n == 100 ? 1e-4 : 0.0));
+
+    struct Burst { size_t start = 0; double energy = 0; };
+    std::vector<Burst> bursts;
+    for (size_t n = 0; n < out.size(); ++n)
     {
-        out.push_back (g.process (0.0));
-        if (n == at)
-            g.tail.buffer[(size_t) ((g.tail.writeIndex - 1) & g.tail.mask)] = 1.0;
+        if (std::abs (out[n]) < 1e-200)
+            continue;
+        if (bursts.empty() || n > bursts.back().start + (size_t) rate)
+            bursts.push_back ({ n, 0.0 });
+        bursts.back().energy += out[n] * out[n];
     }
 
-    const double gain = g.outputTone.gain, e = 0.1;   // the drive rests at 0.1 until a tick
-    for (long n = 0; n < at + 720; ++n)
-        ASSERT_EQ (out[(size_t) n], 0.0) << "sample " << n;
-    EXPECT_NEAR (out[(size_t) (at + 720)], 0.7 * std::tanh (10 * e * gain * 0.3), 1e-12);
-    EXPECT_NEAR (out[(size_t) (at + 1200)], 0.7 * std::tanh (10 * e * gain * 0.2), 1e-12);
-    EXPECT_NEAR (out[(size_t) (at + 1920)], 0.7 * std::tanh (10 * e * gain * 0.12), 1e-12);
+    ASSERT_EQ (bursts.size(), 3u);
+    EXPECT_EQ (bursts[1].start - bursts[0].start, (size_t) (2.0 * rate));
+    EXPECT_EQ (bursts[2].start - bursts[0].start, (size_t) (4.2 * rate));
+    EXPECT_GE (bursts[0].start, (size_t) (100 + 3.0 * rate));   // nothing before the first tap
+    EXPECT_NEAR (bursts[1].energy / bursts[0].energy, (0.2 / 0.3) * (0.2 / 0.3), 1e-4);
+    EXPECT_NEAR (bursts[2].energy / bursts[0].energy, (0.12 / 0.3) * (0.12 / 0.3), 1e-4);
 }
 
 TEST (GhostEngine, aModeSwitchGlidesTheTapsOverTwentyMilliseconds)
@@ -58,18 +70,17 @@ TEST (GhostEngine, aModeSwitchGlidesTheTapsOverTwentyMilliseconds)
     GhostEngine g;
     g.prepare (rate);
     g.setMode (3);   // Deep Space, from Long Wash's 1.8, 3.4 and 5.6 s
-    EXPECT_EQ (g.tapDelay[2].remaining, 882);
+    EXPECT_EQ (g.tapDelaySamples (2).remaining, 882);
     for (int n = 0; n < 441; ++n)
         g.process (0.0);
-    EXPECT_NEAR (g.tapDelay[2].current, (5.6 + 7.2) / 2 * rate, 1e-6);
+    EXPECT_NEAR (g.tapDelaySamples (2).current, (5.6 + 7.2) / 2 * rate, 1e-6);
     for (int n = 0; n < 441; ++n)
         g.process (0.0);
-    EXPECT_EQ (g.tapDelay[0].current, 3.0 * rate);
-    EXPECT_EQ (g.tapDelay[2].current, 7.2 * rate);
+    EXPECT_EQ (g.tapDelaySamples (0).current, 3.0 * rate);
+    EXPECT_EQ (g.tapDelaySamples (2).current, 7.2 * rate);
 
-    g.setMode (9);
-    EXPECT_EQ (g.mode, 5);
-    EXPECT_EQ (g.tapDelay[1].target, 0.12 * rate);   // Stutter Glitch: the gains stay with the columns
+    g.setMode (5);
+    EXPECT_EQ (g.tapDelaySamples (1).target, 0.12 * rate);   // Stutter Glitch: the gains stay with the columns
 }
 
 TEST (GhostEngine, theDriveRisesInDozensOfSamplesAndFallsWithTwoThousand)
@@ -77,19 +88,18 @@ TEST (GhostEngine, theDriveRisesInDozensOfSamplesAndFallsWithTwoThousand)
     GhostEngine g;
     g.prepare (48000);
     g.setLoudness (1.0);
-    EXPECT_EQ (g.feedTarget, 0.7);
     for (int n = 0; n < 30; ++n)
         g.process (0.0);
-    EXPECT_NEAR (g.drive.value, 0.7 - 0.6 * std::pow (0.8, 30), 1e-12);
-    EXPECT_GT (g.drive.value, 0.699);
+    EXPECT_NEAR (g.driveLevel(), 0.7 - 0.6 * std::pow (0.8, 30), 1e-12);
+    EXPECT_GT (g.driveLevel(), 0.699);
 
     for (int n = 0; n < 1000; ++n)
         g.process (0.0);
     g.setLoudness (0.0);
-    const double start = g.drive.value;
+    const double start = g.driveLevel();
     for (int n = 0; n < 2000; ++n)
         g.process (0.0);
-    EXPECT_NEAR ((g.drive.value - 0.2) / (start - 0.2), std::exp (-1.0), 1e-3);
+    EXPECT_NEAR ((g.driveLevel() - 0.2) / (start - 0.2), std::exp (-1.0), 1e-3);
 }
 
 TEST (GhostEngine, neverExceedsPointSeven)

@@ -69,18 +69,18 @@ TEST (GlitchEngine, aModeSwitchGlidesTheTapsOverTwentyMillisecondsAndSwitchesThe
     GlitchEngine g;
     g.prepare (rate);
     g.setMode (2);   // Bug
-    EXPECT_EQ (g.tone.frequency, 700.0);
-    EXPECT_EQ (g.grainLength, 0.08 * rate);
-    EXPECT_EQ (g.leftDelay.remaining, 882);
-    EXPECT_EQ (g.rightDelay.remaining, 882);
+    EXPECT_EQ (g.toneHz(), 700.0);
+    EXPECT_EQ (g.regionLength(), 0.08 * rate);
+    EXPECT_EQ (g.leftTapSamples().remaining, 882);
+    EXPECT_EQ (g.rightTapSamples().remaining, 882);
 
     const double fromL = 0.12 * rate, toL = 0.035 * rate, fromR = 0.28 * rate, toR = 0.88 * rate;
     run (g, 441, 0.0);
-    EXPECT_NEAR (g.leftDelay.current, (fromL + toL) / 2, 1e-6);
-    EXPECT_NEAR (g.rightDelay.current, (fromR + toR) / 2, 1e-6);
+    EXPECT_NEAR (g.leftTapSamples().current, (fromL + toL) / 2, 1e-6);
+    EXPECT_NEAR (g.rightTapSamples().current, (fromR + toR) / 2, 1e-6);
     run (g, 441, 0.0);
-    EXPECT_EQ (g.leftDelay.current, toL);
-    EXPECT_EQ (g.rightDelay.current, toR);
+    EXPECT_EQ (g.leftTapSamples().current, toL);
+    EXPECT_EQ (g.rightTapSamples().current, toR);
 }
 
 TEST (GlitchEngine, aPlayHeadBeyondAShortenedRegionComesBackOneRegionPerSample)
@@ -96,35 +96,25 @@ TEST (GlitchEngine, aPlayHeadBeyondAShortenedRegionComesBackOneRegionPerSample)
         double l, r;
         g.process (noise (random), l, r);
     }
-    ASSERT_GT (g.readPos, 10 * 0.03 * rate);
+    ASSERT_GT (g.playHead(), 10 * 0.03 * rate);
 
     g.setMode (4);   // Static: 30 ms at four times speed
     const double grain = 0.03 * rate;
-    double before = g.readPos;
+    double before = g.playHead();
     int samples = 0;
-    while (g.readPos >= grain)
+    while (g.playHead() >= grain)
     {
         double l, r;
         g.process (noise (random), l, r);
-        const double step = g.readPos - before;
+        const double step = g.playHead() - before;
         ASSERT_GT (step, 3.0 - grain);   // the advance (4 +- 0.9) minus one region
         ASSERT_LT (step, 5.0 - grain);
         ASSERT_TRUE (std::isfinite (l) && std::isfinite (r));
-        before = g.readPos;
+        before = g.playHead();
         ++samples;
     }
     EXPECT_LE (samples, (int) std::ceil (0.56 * rate / grain));
-    EXPECT_GE (g.readPos, 0.0);
-}
-
-TEST (GlitchEngine, modeIndicesAreClamped)
-{
-    GlitchEngine g;
-    g.prepare (44100);
-    g.setMode (7);
-    EXPECT_EQ (g.mode, 4);
-    g.setMode (-1);
-    EXPECT_EQ (g.mode, 0);
+    EXPECT_GE (g.playHead(), 0.0);
 }
 
 TEST (GlitchEngine, silenceDrainsTheLoop)

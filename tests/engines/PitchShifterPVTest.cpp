@@ -45,12 +45,19 @@ TEST (PitchShifterPV, aSilentFrameGivesSilenceAndKeepsItsMemory)
     for (float x : s)
         ASSERT_EQ (x, 0.0f);
     for (size_t k = 0; k < (size_t) bins; ++k)
-        ASSERT_TRUE (pv.lastPhase[k] == 0.0f && pv.sumPhase[k] == 0.0f && pv.binFreq[k] == 0.0f);
+        ASSERT_TRUE (pv.previousPhase ((int) k) == 0.0f && pv.accumulatedPhase ((int) k) == 0.0f
+                     && pv.measuredFrequency ((int) k) == 0.0f);
 
-    pv.binFreq[10] = 3.0f;   // a stored frequency keeps advancing its phase through silence
+    // A frequency measured once keeps advancing its output phase through silence: a sinusoid on
+    // bin 20 leaves bin 10 turning by 10 x pi/2 a hop.
+    std::vector<float> out;
+    twoFrames (pv, out, 20, { { 20, 1.0f } });
+    ASSERT_NEAR (pv.measuredFrequency (10), 10.0f, 1e-3f);
+    const float before = pv.accumulatedPhase (10);
     s = silentSpectrum();
     pv.frame (s.data());
-    EXPECT_FLOAT_EQ (pv.sumPhase[10], std::remainder (3.0f * PitchShifterPV::halfPi, PitchShifterPV::twoPi));
+    EXPECT_FLOAT_EQ (pv.accumulatedPhase (10),
+                     std::remainder (before + pv.measuredFrequency (10) * PitchShifterPV::binAdvance, PitchShifterPV::twoPi));
     EXPECT_EQ (magnitude (s, 10), 0.0f);
 }
 
@@ -63,8 +70,8 @@ TEST (PitchShifterPV, aSinusoidOnBin200ArrivesOnBin100WithTheSummedPowerOf199And
 
     EXPECT_NEAR (magnitude (out, 100), std::sqrt (0.25f + 1.0f), 1e-5f);   // bins 199 and 200
     EXPECT_NEAR (magnitude (out, 101), 0.5f, 1e-5f);                        // bin 201 alone
-    EXPECT_NEAR (pv.binFreq[100], 100.0f, 1e-3f);                           // half of 200
-    EXPECT_NEAR (pv.binFreq[101], 100.0f, 1e-3f);   // bin 201 measures the sinusoid's 200 too
+    EXPECT_NEAR (pv.measuredFrequency (100), 100.0f, 1e-3f);                           // half of 200
+    EXPECT_NEAR (pv.measuredFrequency (101), 100.0f, 1e-3f);   // bin 201 measures the sinusoid's 200 too
     for (int k = 0; k < bins; ++k)
     {
         if (k == 100 || k == 101)
@@ -88,7 +95,7 @@ TEST (PitchShifterPV, theLowerBinWinsATie)
     s[2 * 199 + 1] = -1.0f;   // phase 3 pi / 2
     s[2 * 200 + 1] = 1.0f;    // phase pi / 2
     pv.frame (s.data());
-    EXPECT_FLOAT_EQ (pv.binFreq[100], 199 * 0.5f);
+    EXPECT_FLOAT_EQ (pv.measuredFrequency (100), 199 * 0.5f);
     EXPECT_NEAR (magnitude (s, 100), std::sqrt (2.0f), 1e-5f);
 }
 
@@ -125,7 +132,7 @@ TEST (PitchShifterPV, upwardsTheBinsPast1024AreDropped)
             continue;
         ASSERT_EQ (magnitude (s, k), 0.0f) << "bin " << k;
     }
-    EXPECT_FLOAT_EQ (pv.lastPhase[700], 0.7f);   // dropped bins still update their phase
+    EXPECT_FLOAT_EQ (pv.previousPhase (700), 0.7f);   // dropped bins still update their phase
 }
 
 // The accumulated phases stay within one period, so a steady tone shifted for ten minutes is as

@@ -39,8 +39,8 @@ namespace
     PitchWalker walker (int pattern, juce::int64 seed)
     {
         PitchWalker w;
-        w.pattern = pattern;
-        w.rng.setSeed (seed);
+        w.setPattern (pattern);
+        w.seed (seed);
         return w;
     }
 
@@ -56,13 +56,14 @@ TEST (PitchWalker, sequentialWalksRootFifthAndOctaveThroughTheHistory)
     for (const auto& notes : expected)
     {
         w.bang();
-        EXPECT_EQ (w.notes, notes);
+        EXPECT_EQ (w.getNotes(), notes);
     }
 
     PitchWalker high = walker (1, 1);
-    high.history = { 80 };
+    for (int n = 0; n < PitchWalker::maxHistory; ++n)
+        high.pushNote (80);
     high.bang();
-    EXPECT_EQ (high.notes, (Notes { 80, 75, 80 }));   // 87 and 92 folded down
+    EXPECT_EQ (high.getNotes(), (Notes { 80, 75, 80 }));   // 87 and 92 folded down
 }
 
 TEST (PitchWalker, randomPatternsFollowTheirDrawsInOrder)
@@ -84,7 +85,7 @@ TEST (PitchWalker, randomPatternsFollowTheirDrawsInOrder)
                     n -= 12;
                 expected[(size_t) v] = n;
             }
-            EXPECT_EQ (w.notes, expected) << "Random, seed " << seed;
+            EXPECT_EQ (w.getNotes(), expected) << "Random, seed " << seed;
         }
         {
             PitchWalker w = walker (3, seed);   // Fifths: i, j per voice
@@ -92,7 +93,7 @@ TEST (PitchWalker, randomPatternsFollowTheirDrawsInOrder)
             Notes expected;
             for (size_t v = 0; v < 3; ++v)
                 expected[v] = fold (defaults[(size_t) pickOf (d[2 * v], 8)] + PitchWalker::intervalsFifths[pickOf (d[2 * v + 1], 12)], 36, 84);
-            EXPECT_EQ (w.notes, expected) << "Fifths, seed " << seed;
+            EXPECT_EQ (w.getNotes(), expected) << "Fifths, seed " << seed;
         }
         {
             PitchWalker w = walker (4, seed);   // Minimal: j0, j1, then j2, from 55, 62, 67
@@ -100,20 +101,20 @@ TEST (PitchWalker, randomPatternsFollowTheirDrawsInOrder)
             const Notes expected { fold (55 + PitchWalker::intervalsMinimal[pickOf (d[0], 10)], 42, 78),
                                    fold (62 + PitchWalker::intervalsMinimal[pickOf (d[1], 10)], 42, 78),
                                    fold (67 + PitchWalker::intervalsMinimal[pickOf (d[2], 10)], 42, 78) };
-            EXPECT_EQ (w.notes, expected) << "Minimal, seed " << seed;
+            EXPECT_EQ (w.getNotes(), expected) << "Minimal, seed " << seed;
         }
         {
             PitchWalker w = walker (2, seed);   // Ascending: one step per voice, no restart from here
             w.bang();
             const int steps[] { 2, 3, 5 };
             const Notes expected { 55 + steps[pickOf (d[0], 3)], 62 + steps[pickOf (d[1], 3)], 67 + steps[pickOf (d[2], 3)] };
-            EXPECT_EQ (w.notes, expected) << "Ascending, seed " << seed;
+            EXPECT_EQ (w.getNotes(), expected) << "Ascending, seed " << seed;
         }
         {
             PitchWalker w = walker (5, seed);   // Mirror: steps of 1..4 in directions +1, -1, +1
             w.bang();
             const Notes expected { 55 + (int) (d[0] * 4 + 1), 62 - (int) (d[1] * 4 + 1), 67 + (int) (d[2] * 4 + 1) };
-            EXPECT_EQ (w.notes, expected) << "Mirror, seed " << seed;
+            EXPECT_EQ (w.getNotes(), expected) << "Mirror, seed " << seed;
         }
     }
 }
@@ -123,67 +124,53 @@ TEST (PitchWalker, ascendingRestartsPastEightyFourFromAHistoryNoteAnOctaveDown)
     const auto seed = seedWithFirstDraw (0.0, 1.0 / 3);   // voice 0 steps by 2
     const auto d = draws (seed, 2);
     PitchWalker w = walker (2, seed);
-    w.notes = { 83, 60, 70 };
-    w.generateAscending();
-    EXPECT_EQ (w.notes[0], fold (defaults[(size_t) pickOf (d[1], 8)] - 12, 36, 60));
-    EXPECT_GE (w.notes[0], 36);
-    EXPECT_LE (w.notes[0], 60);
+    w.setNotes ({ 83, 60, 70 });
+    w.bang();
+    EXPECT_EQ (w.getNotes()[0], fold (defaults[(size_t) pickOf (d[1], 8)] - 12, 36, 60));
+    EXPECT_GE (w.getNotes()[0], 36);
+    EXPECT_LE (w.getNotes()[0], 60);
 }
 
 TEST (PitchWalker, minimalFoldsBackIntoFortyTwoToSeventyEight)
 {
     const auto seed = seedWithFirstDraw (0.6, 0.7);   // voice 0 draws +2
     PitchWalker w = walker (4, seed);
-    w.notes = { 78, 60, 60 };
+    w.setNotes ({ 78, 60, 60 });
     w.bang();
-    EXPECT_EQ (w.notes[0], 68);   // 80 folded down an octave
+    EXPECT_EQ (w.getNotes()[0], 68);   // 80 folded down an octave
 }
 
 TEST (PitchWalker, mirrorTurnsAtTheSungRangeWidenedByFive)
 {
     const auto seed = seedWithFirstDraw (0.25, 0.5);   // voice 0 steps by 2
     PitchWalker w = walker (5, seed);                  // default history: bounds 45 and 72
-    w.notes = { 71, 60, 60 };
+    w.setNotes ({ 71, 60, 60 });
     w.bang();
-    EXPECT_EQ (w.notes[0], 73);        // one step past the bound, not reflected
-    EXPECT_EQ (w.direction[0], -1);
+    EXPECT_EQ (w.getNotes()[0], 73);   // one step past the bound, not reflected
     w.bang();
-    EXPECT_LT (w.notes[0], 73);        // and back down
-
-    PitchWalker single = walker (5, 1);   // one history note: Random instead
-    single.history = { 60 };
-    single.bang();
-    PitchWalker random = walker (0, 1);
-    random.history = { 60 };
-    random.bang();
-    EXPECT_EQ (single.notes, random.notes);
+    EXPECT_LT (w.getNotes()[0], 73);   // and back down
 }
 
 TEST (PitchWalker, historyAcceptsTwentyFourToNinetySixAndKeepsTwelve)
 {
     PitchWalker w;
-    const auto* storage = w.history.data();
+    const auto* storage = w.getHistory().data();
     w.pushNote (20);
     w.pushNote (97);
-    EXPECT_EQ (w.history, defaults);
+    EXPECT_EQ (w.getHistory(), defaults);
 
     for (int note : { 24, 96, 70, 71 })
         w.pushNote (note);
-    EXPECT_EQ (w.history.size(), 12u);
+    EXPECT_EQ (w.getHistory().size(), 12u);
     w.pushNote (72);   // the fifth accepted note drops the oldest
-    EXPECT_EQ (w.history.size(), 12u);
-    EXPECT_EQ (w.history.front(), 53);
-    EXPECT_EQ (w.history.back(), 72);
+    EXPECT_EQ (w.getHistory().size(), 12u);
+    EXPECT_EQ (w.getHistory().front(), 53);
+    EXPECT_EQ (w.getHistory().back(), 72);
 
     for (int n = 0; n < 1000; ++n)
         w.pushNote (30 + n % 60);
-    EXPECT_EQ (w.history.size(), 12u);
-    EXPECT_EQ (w.history.data(), storage) << "the history reallocated";
-
-    w.history.clear();   // an empty history is refilled at the next bang
-    w.bang();
-    EXPECT_EQ (w.history, defaults);
-    EXPECT_EQ (w.history.data(), storage);
+    EXPECT_EQ (w.getHistory().size(), 12u);
+    EXPECT_EQ (w.getHistory().data(), storage) << "the history reallocated";
 }
 
 TEST (PitchWalker, resetRestoresNotesHistoryCounterAndDirections)
@@ -192,13 +179,23 @@ TEST (PitchWalker, resetRestoresNotesHistoryCounterAndDirections)
     for (int note : { 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52 })
         w.pushNote (note);
     w.bang();
-    w.direction = { -1, -1, -1 };
     w.reset();
-    EXPECT_EQ (w.notes, (Notes { 55, 62, 67 }));
-    EXPECT_EQ (w.history, defaults);
-    EXPECT_EQ (w.seqIndex, 0);
-    EXPECT_EQ (w.direction, (Notes { 1, -1, 1 }));
-    EXPECT_EQ (w.pattern, 1);
+    EXPECT_EQ (w.getNotes(), (Notes { 55, 62, 67 }));
+    EXPECT_EQ (w.getHistory(), defaults);
+    EXPECT_EQ (w.getPattern(), 1);
+    w.bang();   // the counter starts again at the oldest note
+    EXPECT_EQ (w.getNotes(), (Notes { 50, 57, 62 }));
+
+    // The directions start again at up, down, up: a Mirror walker that has turned at its
+    // bounds steps that way again after a reset.
+    PitchWalker m = walker (5, 11);
+    for (int n = 0; n < 40; ++n)
+        m.bang();
+    m.reset();
+    m.seed (3);
+    m.bang();
+    const auto d = draws (3, 3);
+    EXPECT_EQ (m.getNotes(), (Notes { 55 + (int) (d[0] * 4 + 1), 62 - (int) (d[1] * 4 + 1), 67 + (int) (d[2] * 4 + 1) }));
 }
 
 TEST (PitchWalker, everyPatternKeepsTheNotesBetweenThirtyAndNinety)
@@ -211,7 +208,7 @@ TEST (PitchWalker, everyPatternKeepsTheNotesBetweenThirtyAndNinety)
             if (n % 3 == 0)
                 w.pushNote (24 + (n * 7) % 73);
             w.bang();
-            for (int note : w.notes)
+            for (int note : w.getNotes())
                 ASSERT_TRUE (note >= 30 && note <= 90) << "pattern " << pattern << ", bang " << n << ": " << note;
         }
     }

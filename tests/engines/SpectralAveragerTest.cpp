@@ -1,4 +1,4 @@
-#include "engines/MagnitudeSmear.h"
+#include "engines/SpectralAverager.h"
 #include "support/Measure.h"
 
 #include <gtest/gtest.h>

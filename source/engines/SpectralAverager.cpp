@@ -1,11 +1,11 @@
-#include "MagnitudeSmear.h"
+#include "SpectralAverager.h"
 
 #include <cmath>
 
 void SpectralAverager::prepare()
 {
     average.assign ((size_t) numBins, 0.0f);
-    stft.prepare (order, hop, [this] (float* bins, int count) { frame (bins, count); });
+    stft.prepare ([this] (float* bins, int count) { frame (bins, count); });
 }
 
 void SpectralAverager::frame (float* bins, int count) noexcept

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "dsp/Stft.h"
+
+#include <vector>
+
+// Bloom's spectral smear: every bin takes a slow running average of its own magnitude over past
+// frames (0.97 per frame, about a third of a second) and keeps the phase of the present frame.
+// Owns an Stft that calls back into it: neither copied nor moved.
+class SpectralAverager
+{
+public:
+    static constexpr int numBins = Stft::numBins;
+
+    void prepare();
+
+    // One sample through the smear; Stft::latency() samples late.
+    float processSample (float x) noexcept { return stft.processSample (x); }
+
+    const std::vector<float>& averages() const noexcept { return average; }
+
+private:
+    void frame (float* bins, int count) noexcept;
+
+    Stft stft;
+    std::vector<float> average = std::vector<float> ((size_t) numBins, 0.0f);
+};
