@@ -158,14 +158,14 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     publishPeaks (peakInput, peakBloom, peakDrone, peakGlitch, peakEvo, peakGhost);
 }
 
-void Halvorine::publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept
+void Halvorine::publishPeaks (float input, float bloomOut, float droneOut, float glitchOut, float evoOut, float ghostOut) noexcept
 {
     inputPeak.store (input);
-    bloomPeak.store (bloom);
-    dronePeak.store (drone);
-    glitchPeak.store (glitch);
-    evoPeak.store (evo);
-    ghostPeak.store (ghost);
+    bloomPeak.store (bloomOut);
+    dronePeak.store (droneOut);
+    glitchPeak.store (glitchOut);
+    evoPeak.store (evoOut);
+    ghostPeak.store (ghostOut);
 }
 
 double Halvorine::getTailLengthSeconds() const { return 10.0; }

@@ -80,7 +80,7 @@ private:
 
     void handOverChoice (int parameter, int index) noexcept;
     void completeRestoredTree (juce::ValueTree& tree) const;
-    void publishPeaks (float input, float bloom, float drone, float glitch, float evo, float ghost) noexcept;
+    void publishPeaks (float input, float bloomOut, float droneOut, float glitchOut, float evoOut, float ghostOut) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Halvorine)
 };

@@ -194,7 +194,7 @@ TEST (InputAnalysis, detectorMatchesThePlainLoopBitForBit)
         InputAnalysis a;
         a.prepare (44100);
         for (long n = 0; n < 3000; ++n)
-            a.process (sine (f, 44100, n) + 0.3 * sine (2.7 * f, 44100, n) + 0.001 * std::sin (n * 0.37));
+            a.process (sine (f, 44100, n) + 0.3 * sine (2.7 * f, 44100, n) + 0.001 * std::sin ((double) n * 0.37));
 
         double x[1024];
         for (int k = 0; k < 1024; ++k)

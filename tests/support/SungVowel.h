@@ -21,8 +21,8 @@ public:
     long length() const
     {
         double seconds = 0;
-        for (const auto& n : score)
-            seconds += n.second;
+        for (const auto& note : score)
+            seconds += note.second;
         return (long) (seconds * rate);
     }
 

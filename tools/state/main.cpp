@@ -27,9 +27,9 @@ namespace
             if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
                 return {};
         }
-        else if (const int marker = text.indexOf ("<chunk>"); marker >= 0)
+        else if (const int chunk = text.indexOf ("<chunk>"); chunk >= 0)
         {
-            const int open = marker + 7, close = text.indexOf (open, "</chunk>");
+            const int open = chunk + 7, close = text.indexOf (open, "</chunk>");
             juce::MemoryOutputStream decoded;
             if (close < open || ! juce::Base64::convertFromBase64 (decoded, text.substring (open, close).trim()))
                 return {};
