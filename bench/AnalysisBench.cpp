@@ -13,7 +13,7 @@ namespace
         const double rate = 48000;
         InputAnalysis a;
         a.prepare (rate);
-        VoiceSignal voice (rate);
+        auto voice = SungVowel::phrase (rate);
         std::vector<double> input (48000);
         for (auto& x : input)
             x = voice.next();
@@ -32,7 +32,7 @@ namespace
     {
         InputAnalysis a;
         a.prepare (44100);
-        VoiceSignal voice (44100);
+        auto voice = SungVowel::phrase (44100);
         for (int n = 0; n < 4096; ++n)
             a.process (voice.next());
 

@@ -45,7 +45,7 @@ namespace
         Halvorine p;
         p.setRateAndBufferSizeDetails (rate, 64);
         p.prepareToPlay (rate, 64);
-        VoiceSignal voice (rate);
+        auto voice = SungVowel::phrase (rate);
         juce::AudioBuffer<float> buffer (2, 64);
         juce::MidiBuffer midi;
 
@@ -53,7 +53,7 @@ namespace
         {
             for (int i = 0; i < 64; ++i)
             {
-                const float x = voice.next();
+                const auto x = (float) voice.next();
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }

@@ -21,12 +21,12 @@ namespace
         p.prepareToPlay (rate, block);
 
         const int blocks = (int) rate / block;
-        VoiceSignal voice (rate);
+        auto voice = SungVowel::phrase (rate);
         std::vector<juce::AudioBuffer<float>> input ((size_t) blocks, juce::AudioBuffer<float> (2, block));
         for (auto& b : input)
             for (int i = 0; i < block; ++i)
             {
-                const float x = voice.next();
+                const auto x = (float) voice.next();
                 b.setSample (0, i, x);
                 b.setSample (1, i, x);
             }
@@ -54,12 +54,12 @@ namespace
             juce::WavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 wav.createWriterFor (new juce::FileOutputStream (in), 44100, 1, 16, {}, 0));
-            VoiceSignal voice (44100);
+            auto voice = SungVowel::phrase (44100);
             juce::AudioBuffer<float> b (1, 44100);
             for (int second = 0; second < 60; ++second)
             {
                 for (int i = 0; i < 44100; ++i)
-                    b.setSample (0, i, voice.next());
+                    b.setSample (0, i, (float) voice.next());
                 writer->writeFromAudioSampleBuffer (b, 0, 44100);
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SungVowel.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <benchmark/benchmark.h>
@@ -7,32 +9,11 @@
 #include <cmath>
 #include <vector>
 
-// A voice-like test signal: a sawtooth-ish glottal train on 220 Hz with a 5 Hz vibrato,
-// through a crude formant tilt, with a syllable envelope of 3 Hz.
-struct VoiceSignal
-{
-    double rate;
-    double phase = 0.0, time = 0.0, low = 0.0;
-
-    explicit VoiceSignal (double sampleRate) : rate (sampleRate) {}
-
-    float next() noexcept
-    {
-        const double f = 220.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2 * M_PI * 5.0 * time));
-        phase += f / rate;
-        phase -= std::floor (phase);
-        low += 0.2 * ((2.0 * phase - 1.0) - low);
-        const double envelope = 0.55 + 0.45 * std::sin (2 * M_PI * 3.0 * time);
-        time += 1.0 / rate;
-        return (float) (0.5 * envelope * low);
-    }
-};
-
-// `count` samples of the voice-like signal.
+// `count` samples of the sung phrase.
 template <typename Sample>
 std::vector<Sample> voiceSamples (double rate, size_t count)
 {
-    VoiceSignal voice (rate);
+    auto voice = SungVowel::phrase (rate);
     std::vector<Sample> samples (count);
     for (auto& x : samples)
         x = (Sample) voice.next();

@@ -1,5 +1,7 @@
 #include "BloomEngine.h"
 
+#include "dsp/Units.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +34,7 @@ void BloomEngine::prepare (double newSampleRate)
 // One period of the comb frequency in samples, at most 20 ms.
 double BloomEngine::combDelayFor (double hz) const noexcept
 {
-    return std::min (1000.0 / (hz + 0.001), 20.0) * 0.001 * sampleRate;
+    return msToSamples (std::min (1000.0 / (hz + 0.001), 20.0), sampleRate);
 }
 
 // The filters switch at once; the voice level and the comb glide over 0.3 s.

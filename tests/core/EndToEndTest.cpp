@@ -1,6 +1,7 @@
 // The whole processor on a sung voice whose notes are known.
 
 #include "core/Halvorine.h"
+#include "dsp/Units.h"
 #include "support/Parameters.h"
 #include "support/Measure.h"
 #include "support/SungVowel.h"
@@ -63,7 +64,7 @@ TEST (EndToEnd, theDroneSettlesOnTheChordOfTheLastSungNote)
 
     const size_t length = 32768, start = out.size() - length;
     const double centre = (double) (start + length / 2) / rate;
-    const double base = 440.0 * std::pow (2.0, (62 - 69) / 12.0);
+    const double base = noteToHz (62);
     const double intervals[] { 0, -1, 2, 4, 11, 14 };
     const double rates[] { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11 }, depths[] { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
     for (int k = 0; k < 6; ++k)
@@ -75,7 +76,7 @@ TEST (EndToEnd, theDroneSettlesOnTheChordOfTheLastSungNote)
         EXPECT_GT (peak, 4 * between) << "voice " << k << " at " << f << " Hz";
 
         // ... and nothing is left of the chord on the first note.
-        const double old = measure::semitones (440.0 * std::pow (2.0, (57 - 69) / 12.0), intervals[k]);
+        const double old = measure::semitones (noteToHz (57), intervals[k]);
         if (k != 3 && k != 1)   // 57 + 4 and 62 - 1 are both near 277-278 Hz
         {
             EXPECT_LT (measure::peakNear (out, start, length, old, 3.0, rate), peak / 4) << "old voice " << k;

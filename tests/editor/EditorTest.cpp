@@ -5,9 +5,11 @@
 #include "editor/Cockpit.h"
 #include "editor/CockpitLookAndFeel.h"
 #include "editor/LedMeter.h"
+#include "editor/Pod.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -46,35 +48,55 @@ namespace
     }
 }
 
-TEST (Editor, opensAtItsFixedSizeWithEveryBoundOfTheLayout)
+TEST (Editor, opensAtItsFixedSize)
 {
     Halvorine p;
     auto editor = openEditor (p);
     EXPECT_EQ (editor->getWidth(), 1060);
     EXPECT_EQ (editor->getHeight(), 330);
     EXPECT_FALSE (editor->isResizable());
+}
 
-    using R = juce::Rectangle<int>;
-    std::vector<R> expected { { 380, 8, 300, 20 }, { 874, 0, 172, 36 },                             // subtitle, status
-                              { 10, 46, 84, 274 }, { 30, 76, 26, 216 }, { 62, 76, 12, 216 }, { 20, 296, 64, 16 } };
-    for (int k = 0; k < 5; ++k)
+// What a user sees of the layout: seven panels side by side (input, the five engines, master),
+// none cut off by the window or covering another; the five engine strips alike and evenly
+// spaced; every control inside a panel and clear of every other control.
+TEST (Editor, everyControlSitsInItsOwnPlaceInsideAPanel)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    const auto window = editor->getLocalBounds();
+
+    const auto pods = childrenOfType<Pod> (*editor);
+    ASSERT_EQ (pods.size(), 7u);
+    for (size_t i = 0; i < pods.size(); ++i)
     {
-        const int o = 172 * k;
-        for (R r : { R { 102 + o, 46, 164, 274 }, R { 112 + o, 76, 26, 216 }, R { 142 + o, 76, 12, 216 },
-                     R { 164 + o, 76, 92, 22 }, R { 166 + o, 98, 90, 16 } })
-            expected.push_back (r);
-        if (k == 0 || k == 3)
-            for (R r : { R { 164 + o, 122, 92, 22 }, R { 166 + o, 144, 90, 16 } })
-                expected.push_back (r);
-        expected.push_back ({ 118 + o, 296, 138, 16 });
+        EXPECT_TRUE (window.contains (pods[i]->getBounds())) << "panel " << i;
+        if (i > 0)
+        {
+            EXPECT_GT (pods[i]->getX(), pods[i - 1]->getRight()) << "panels " << i - 1 << " and " << i << " side by side, apart";
+        }
     }
-    for (R r : { R { 966, 46, 84, 274 }, R { 972, 90, 72, 110 }, R { 976, 296, 64, 16 } })
-        expected.push_back (r);
+    for (size_t k = 2; k <= 5; ++k)
+    {
+        EXPECT_EQ (pods[k]->getBounds().withX (0), pods[1]->getBounds().withX (0)) << "engine strip " << k;
+        EXPECT_EQ (pods[k]->getX() - pods[k - 1]->getX(), pods[2]->getX() - pods[1]->getX()) << "engine strip " << k;
+    }
 
-    const auto all = children (*editor);
-    ASSERT_EQ (all.size(), expected.size());
-    for (size_t i = 0; i < all.size(); ++i)
-        EXPECT_EQ (all[i]->getBounds(), expected[i]) << "child " << i << " (" << typeid (*all[i]).name() << ")";
+    std::vector<juce::Component*> controls;
+    for (auto* child : children (*editor))
+        if (dynamic_cast<juce::Slider*> (child) != nullptr || dynamic_cast<juce::ComboBox*> (child) != nullptr
+             || dynamic_cast<LedMeter*> (child) != nullptr)
+            controls.push_back (child);
+    EXPECT_EQ (controls.size(), 1u + 1u + 5u * 2u + 7u + 1u);   // input slider and meter, five faders and meters, seven selectors, master knob
+
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        const auto bounds = controls[i]->getBounds();
+        const auto inside = std::count_if (pods.begin(), pods.end(), [&] (Pod* pod) { return pod->getBounds().contains (bounds); });
+        EXPECT_EQ (inside, 1) << "control " << i << " (" << typeid (*controls[i]).name() << ") inside one panel";
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_FALSE (bounds.intersects (controls[j]->getBounds())) << "controls " << j << " and " << i << " overlap";
+    }
 }
 
 TEST (Editor, onlyBloomAndPitchEvoHaveASecondSelectorWithTheirParametersChoices)

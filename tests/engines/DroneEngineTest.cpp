@@ -1,3 +1,4 @@
+#include "dsp/Units.h"
 #include "engines/DroneEngine.h"
 #include "support/Measure.h"
 
@@ -11,8 +12,6 @@
 
 namespace
 {
-    double hz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
-
     // The six voices in semitones from the base note, voice 0 first, as each mode sounds them.
     const std::vector<std::vector<double>> chords {
         { 0, -12, 7, 19, 24, 31 },   // Open Fifth
@@ -110,7 +109,7 @@ TEST (DroneEngine, eachModeBuildsItsChordOnTheSungNote)
 
         std::vector<double> expected;
         for (double interval : chords[(size_t) mode])
-            expected.push_back (hz (note + interval));
+            expected.push_back (noteToHz (note + interval));
         for (size_t k = 0; k < 6; ++k)
             EXPECT_NEAR (d.voiceGlide ((int) k).target, expected[k], 1e-9) << "mode " << mode << ", voice " << k;
         EXPECT_EQ (d.voiceGlide (0).remaining, (int) (glideSeconds[mode] * rate)) << "mode " << mode;
@@ -130,7 +129,7 @@ TEST (DroneEngine, glidesLinearlyInHzOverTheModesTime)
         d.prepare (44100);
         d.setMode (c.mode);
         d.setNote (60);
-        const double from = d.voiceGlide (0).current, to = hz (60);
+        const double from = d.voiceGlide (0).current, to = noteToHz (60);
         ASSERT_EQ (d.voiceGlide (0).remaining, c.steps);
 
         double l, r;
@@ -152,8 +151,8 @@ TEST (DroneEngine, theBaseNeverFallsBelowC2)
         DroneEngine d;
         d.prepare (48000);
         d.setNote (note);
-        EXPECT_NEAR (d.voiceGlide (0).target, hz (36), 1e-9) << note;
-        EXPECT_NEAR (d.voiceGlide (1).target, hz (24), 1e-9) << note;   // Open Fifth: an octave below
+        EXPECT_NEAR (d.voiceGlide (0).target, noteToHz (36), 1e-9) << note;
+        EXPECT_NEAR (d.voiceGlide (1).target, noteToHz (24), 1e-9) << note;   // Open Fifth: an octave below
     }
 }
 
@@ -170,7 +169,7 @@ TEST (DroneEngine, modeChangesWaitForTheirMoment)
     d.setDynamics (0.0, 1.0);
     EXPECT_EQ (d.cutoffHz(), 700.0);
     d.setNote (57);
-    EXPECT_NEAR (d.voiceGlide (2).target, hz (59), 1e-9);
+    EXPECT_NEAR (d.voiceGlide (2).target, noteToHz (59), 1e-9);
 
     d.setMode (3);
     EXPECT_EQ (d.sawLevel(), 0.18);   // the saw level at once

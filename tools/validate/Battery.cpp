@@ -3,6 +3,7 @@
 #include "HostState.h"
 #include "core/Halvorine.h"
 #include "support/AllocationCounter.h"
+#include "support/SungVowel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,20 +25,6 @@ void Report::check (bool ok, const juce::String& name, const juce::String& detai
 namespace
 {
     using Instance = std::unique_ptr<juce::AudioPluginInstance>;
-
-    // A voice-like signal: a sawtooth glottal train at 220 Hz with a 5 Hz vibrato.
-    struct Voice
-    {
-        double rate, phase = 0, t = 0, low = 0;
-        float next()
-        {
-            phase += 220.0 * std::pow (2.0, 0.3 / 12.0 * std::sin (2 * M_PI * 5 * t)) / rate;
-            phase -= std::floor (phase);
-            low += 0.2 * ((2 * phase - 1) - low);
-            t += 1 / rate;
-            return (float) (0.5 * (0.55 + 0.45 * std::sin (2 * M_PI * 3 * t)) * low);
-        }
-    };
 
     struct Host
     {
@@ -120,7 +107,7 @@ namespace
               const std::function<void (juce::AudioBuffer<float>&, int)>& fill = {},
               const std::function<void (const juce::AudioBuffer<float>&, int)>& observe = {})
     {
-        Voice voice { rate };
+        auto voice = SungVowel::phrase (rate);
         const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
         juce::AudioBuffer<float> storage (channels, 8192);
         juce::MidiBuffer midi;
@@ -136,7 +123,7 @@ namespace
             juce::AudioBuffer<float> block (storage.getArrayOfWritePointers(), channels, n);
             for (int i = 0; i < n; ++i)
             {
-                const float x = voice.next();
+                const auto x = (float) voice.next();
                 for (int ch = 0; ch < channels; ++ch)
                     block.setSample (ch, i, x);
             }
@@ -576,7 +563,7 @@ namespace
         auto p = host.load (48000, 512, error);
         if (p == nullptr)
             return report.check (false, host.name + " real time: load", error);
-        Voice voice { 48000 };
+        auto voice = SungVowel::phrase (48000);
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         long count = 0;
@@ -584,7 +571,7 @@ namespace
         {
             for (int i = 0; i < 512; ++i)
             {
-                const float x = voice.next();
+                const auto x = (float) voice.next();
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }

@@ -1,21 +1,32 @@
 #pragma once
 
+#include "dsp/Units.h"
+
 #include <cmath>
 #include <utility>
 #include <vector>
 
 // A sung "ah" whose notes are known: a sawtooth glottal train with a 5.5 Hz vibrato through
-// three formant band-passes (730, 1090 and 2440 Hz) plus a little of its low end.
+// three formant band-passes (730, 1090 and 2440 Hz) plus a little of its low end. The one
+// voice-like signal of the tests, the benchmarks and the host battery.
 class SungVowel
 {
 public:
-    // notes: (MIDI note, seconds), sung one after the other.
-    SungVowel (double sampleRate, std::vector<std::pair<double, double>> notes, double vibratoSemitones = 0.1)
-        : rate (sampleRate), score (std::move (notes)), vibrato (vibratoSemitones)
+    // notes: (MIDI note, seconds), sung one after the other; the last is held, or with `repeat`
+    // the score starts again.
+    SungVowel (double sampleRate, std::vector<std::pair<double, double>> notes, double vibratoSemitones = 0.1,
+               bool repeat = false)
+        : rate (sampleRate), score (std::move (notes)), vibrato (vibratoSemitones), repeats (repeat)
     {
         const double formants[3][2] = { { 730, 8 }, { 1090, 10 }, { 2440, 14 } };
         for (int i = 0; i < 3; ++i)
             bands[i].setBandPass (formants[i][0], formants[i][1], rate);
+    }
+
+    // A phrase of four notes around A3, half a second each, sung over and over.
+    static SungVowel phrase (double sampleRate)
+    {
+        return SungVowel (sampleRate, { { 57, 0.5 }, { 60, 0.5 }, { 64, 0.5 }, { 62, 0.5 } }, 0.1, true);
     }
 
     long length() const
@@ -28,7 +39,9 @@ public:
 
     double next()
     {
-        const double t = (double) n++ / rate;
+        double t = (double) n++ / rate;
+        if (repeats)
+            t = std::fmod (t, (double) length() / rate);
         double start = 0, note = score.back().first;
         for (const auto& s : score)
         {
@@ -40,7 +53,7 @@ public:
             start += s.second;
         }
 
-        const double f0 = 440.0 * std::pow (2.0, (note - 69.0 + vibrato * std::sin (2 * M_PI * 5.5 * t)) / 12.0);
+        const double f0 = noteToHz (note + vibrato * std::sin (2 * M_PI * 5.5 * t));
         phase += f0 / rate;
         phase -= std::floor (phase);
         const double saw = 2.0 * phase - 1.0;
@@ -74,6 +87,7 @@ private:
     double rate;
     std::vector<std::pair<double, double>> score;
     double vibrato;
+    bool repeats;
     BandPass bands[3];
     double phase = 0, low = 0;
     long n = 0;
