@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <limits>
 #include <algorithm>
 #include <string>
@@ -93,7 +94,6 @@ TEST (DroneEngine, soundsThePresetChordRightAfterPrepare)
     d.setDynamics (0.0, 0.0);
     run (d, 882);
     EXPECT_EQ (d.level().current, 0.15);
-    EXPECT_EQ (d.cutoffHz(), 400.0);
 }
 
 TEST (DroneEngine, eachModeBuildsItsChordOnTheSungNote)
@@ -213,6 +213,44 @@ TEST (DroneEngine, loudnessSetsTheLevelBetweenAFloorAndACeiling)
         d.setDynamics (c.loudness, 0.5);
         EXPECT_NEAR (d.level().target, c.amplitude, 1e-12) << c.loudness;
         EXPECT_EQ (d.level().remaining, 960);
-        EXPECT_EQ (d.cutoffHz(), 400 + (3200 - 400) * 0.5);
+    }
+}
+
+// Brightness opens every voice's low-pass from 400 Hz (a dull voice) to the mode's full cutoff
+// (a bright one). Heard on the preset chord: each upper voice against the same voice of a dull
+// twin, the ratio the filters' responses at the two cutoffs predict.
+TEST (DroneEngine, brightnessOpensTheFiltersFromFourHundredHertzToTheModesCutoff)
+{
+    const double rate = 44100;
+    auto response = [rate] (double cutoff, double f)   // |H| of the voices' low-pass at f
+    {
+        ResonantLowpass filter;
+        filter.prepare (rate);
+        filter.setParams (cutoff, 0.4);
+        const std::complex<double> z = std::polar (1.0, -2 * M_PI * f / rate);
+        return filter.gain / std::abs (1.0 + filter.a1 * z + filter.a2 * z * z);
+    };
+
+    struct Case { int mode; double brightness, cutoff; };   // modes without a saw layer
+    for (auto c : { Case { 0, 1.0, 3200 }, Case { 0, 0.5, 1800 }, Case { 0, 0.25, 1100 }, Case { 1, 1.0, 700 }, Case { 4, 1.0, 500 } })
+    {
+        DroneEngine bright, dull;
+        for (auto* d : { &bright, &dull })
+        {
+            d->prepare (rate);
+            d->setMode (c.mode);
+        }
+        bright.setDynamics (0.0, c.brightness);
+        dull.setDynamics (0.0, 0.0);
+        const size_t settled = (size_t) (0.1 * rate), length = 32768;
+        const auto b = run (bright, (long) (settled + length)), d = run (dull, (long) (settled + length));
+
+        for (double f : { 659.3, 880.0 })   // the two upper voices of the preset chord
+        {
+            const double heard = measure::peakNear (b.left, settled, length, f, 3.0, rate)
+                               / measure::peakNear (d.left, settled, length, f, 3.0, rate);
+            EXPECT_NEAR (heard, response (c.cutoff, f) / response (400, f), 0.03 * heard)
+                << "mode " << c.mode << ", brightness " << c.brightness << ", voice at " << f << " Hz";
+        }
     }
 }
