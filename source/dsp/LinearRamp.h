@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 // A value that moves in a straight line to a target over a whole number of steps. The last
 // step lands exactly on the target, so long ramps do not drift. Double precision for the
@@ -8,8 +11,9 @@
 //
 // Two ways to move it: setTarget (value, steps) always restarts, even towards the target
 // already set; follow (value) ramps over the ramp's own length and leaves a ramp in progress
-// alone when the value is the present target (a NaN always counts as new), so a parameter read
-// every block restarts nothing while it stays put.
+// alone when the value is the present target, so a parameter read every block restarts nothing
+// while it stays put. In double precision "the present target" means exactly it (a NaN always
+// counts as new); in single precision, anything within float rounding of it.
 template <typename Value = double>
 struct LinearRamp
 {
@@ -44,13 +48,26 @@ struct LinearRamp
 
     void follow (Value value) noexcept
     {
-        if (value == target)
+        if (isPresentTarget (value))
             return;
 
         if (length <= 0)
             reset (value);
         else
             setTarget (value, length);
+    }
+
+    bool isPresentTarget (Value value) const noexcept
+    {
+        if constexpr (std::is_same_v<Value, float>)
+        {
+            const float diff = std::abs (value - target);
+            return diff <= FLT_MIN || diff <= FLT_EPSILON * std::max (std::abs (value), std::abs (target));
+        }
+        else
+        {
+            return value == target;
+        }
     }
 
     Value next() noexcept

@@ -14,6 +14,10 @@ class PitchShifterPV
 {
 public:
     static constexpr int numBins = Stft::numBins;
+
+    PitchShifterPV() = default;
+    PitchShifterPV (const PitchShifterPV&) = delete;
+    PitchShifterPV& operator= (const PitchShifterPV&) = delete;
     static constexpr float twoPi = (float) juce::MathConstants<double>::twoPi;
     // How far a sinusoid centred on bin k turns in one hop: k times this.
     static constexpr float binAdvance = (float) (juce::MathConstants<double>::twoPi * Stft::hop / Stft::size);

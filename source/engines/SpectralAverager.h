@@ -12,6 +12,10 @@ class SpectralAverager
 public:
     static constexpr int numBins = Stft::numBins;
 
+    SpectralAverager() = default;
+    SpectralAverager (const SpectralAverager&) = delete;
+    SpectralAverager& operator= (const SpectralAverager&) = delete;
+
     void prepare();
 
     // One sample through the smear; Stft::latency() samples late.

@@ -32,15 +32,19 @@ TEST (GainRamp, reachesItsTargetInTwentyMillisecondsInAStraightLine)
     }
 }
 
-TEST (GainRamp, theSameTargetAgainLeavesARampInProgressAlone)
+TEST (GainRamp, theSameTargetWithinFloatRoundingLeavesARampInProgressAlone)
 {
     LinearRamp<float> g;
     g.setLength (Halvorine::gainRampSeconds, 44100);
     g.follow (1.0f);
     g.next();
     const int remaining = g.remaining;
-    g.follow (1.0f + 1e-8f);   // the same float: no restart
+    g.follow (1.0f + 1e-8f);                              // the same float: no restart
     EXPECT_EQ (g.remaining, remaining);
+    g.follow (std::nextafter (1.0f, 2.0f));               // within float rounding: no restart
+    EXPECT_EQ (g.remaining, remaining);
+    g.follow (1.001f);                                    // a real change restarts
+    EXPECT_EQ (g.remaining, 882);
 
     g.reset (0.001f);   // jumps, no ramp
     EXPECT_EQ (g.next(), 0.001f);

@@ -1,9 +1,18 @@
 #include "dsp/Stft.h"
+#include "engines/PitchShifterPV.h"
+#include "engines/SpectralAverager.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 #include <vector>
+
+// The frame callback holds its owner's `this`: a copy or a move would call back into the original.
+static_assert (! std::is_copy_constructible_v<Stft> && ! std::is_move_constructible_v<Stft>);
+static_assert (! std::is_copy_constructible_v<SpectralAverager> && ! std::is_move_constructible_v<SpectralAverager>);
+static_assert (! std::is_copy_constructible_v<PitchShifterPV> && ! std::is_move_constructible_v<PitchShifterPV>);
+static_assert (! std::is_copy_assignable_v<SpectralAverager> && ! std::is_move_assignable_v<PitchShifterPV>);
 
 namespace
 {
