@@ -37,6 +37,7 @@ const juce::String Halvorine::getName() const { return "Halvorine"; }
 void Halvorine::prepareToPlay (double sampleRate, int)
 {
     // In this order, so a second prepare fully resets the sound.
+    dcBlocker.prepare (sampleRate);
     analysis.prepare (sampleRate);
     drone.prepare (sampleRate);
     bloom.prepare (sampleRate);
@@ -112,8 +113,9 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     {
         const double g = inputGain.next();
         const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
-        const double voice = (double) sum * 0.5 * g * voiceScale;
-        peakInput = std::max (peakInput, std::abs ((float) voice));
+        const double arriving = (double) sum * 0.5 * g * voiceScale;
+        peakInput = std::max (peakInput, std::abs ((float) arriving));   // the meter shows the voice as it arrives
+        const double voice = dcBlocker.process (arriving);
 
         analysis.process (voice);
         if (analysis.pitchUpdated)

@@ -2,6 +2,7 @@
 
 #include "ChoiceMemory.h"
 #include "analysis/InputAnalysis.h"
+#include "dsp/DcBlocker.h"
 #include "engines/BloomEngine.h"
 #include "engines/DroneEngine.h"
 #include "engines/GhostEngine.h"
@@ -65,6 +66,7 @@ public:
                        glitchPeak { 0.0f }, evoPeak { 0.0f }, ghostPeak { 0.0f };
 
 private:
+    DcBlocker dcBlocker;   // the voice without its offset, before the analysis and the engines
     InputAnalysis analysis;
     DroneEngine drone;
     BloomEngine bloom;

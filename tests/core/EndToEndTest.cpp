@@ -8,10 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <string>
+
 namespace
 {
-    // Runs the voice through the processor in blocks of 512, stereo, and returns the left output.
-    std::vector<double> render (Halvorine& p, SungVowel& voice, double rate)
+    // Runs the voice (scaled by `loudness`, plus a constant offset) through the processor in
+    // blocks of 512, stereo, and returns the left output.
+    std::vector<double> render (Halvorine& p, SungVowel& voice, double rate, double offset = 0.0, double loudness = 1.0)
     {
         p.setRateAndBufferSizeDetails (rate, 512);
         p.prepareToPlay (rate, 512);
@@ -24,7 +28,7 @@ namespace
             juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
             for (int i = 0; i < n; ++i)
             {
-                const float x = (float) voice.next();
+                const auto x = (float) (loudness * voice.next() + offset);
                 block.setSample (0, i, x);
                 block.setSample (1, i, x);
             }
@@ -128,4 +132,34 @@ TEST (EndToEnd, theGhostCarriesTheOctaveBelowTheSungNote)
     EXPECT_GT (octaveBelow, 10 * measure::peakNear (in, start, length, 110, 2, rate)) << "it is new";
     EXPECT_GT (octaveBelow, 4 * measure::magnitudeAt (out, start, length, measure::semitones (110, -1), rate));
     EXPECT_GT (octaveBelow, 4 * measure::magnitudeAt (out, start, length, measure::semitones (110, 1), rate));
+}
+
+// A constant offset on the input, as cheap microphones and interfaces deliver, is taken out
+// before the analysis and the engines hear the voice, so whichever engine plays, the offset adds
+// nothing to the output's mean (undone, an offset of 0.05 came out as 0.31, from Bloom alone as
+// 0.46). On its own, the offset gives an output without an offset; under a sung vowel, the same
+// output mean as the vowel alone (the engines' own slow content set aside). The Ghost's phase
+// vocoder turns the last bits the offset's first moments leave behind into different slow
+// content of its own, so under a voice it is checked by the offset alone.
+TEST (EndToEnd, anOffsetOnTheVoiceLeavesNoOffsetInTheOutput)
+{
+    const double rate = 48000;
+    const std::string engines[] { "bloom", "drone", "glitch", "evo", "ghost" };
+    for (const auto& engine : engines)
+    {
+        auto lastSecondMean = [&] (double offset, double loudness)
+        {
+            Halvorine p;
+            for (const auto& other : engines)
+                setParameter (p, (other + "_level").c_str(), other == engine ? 100.0f : 0.0f);
+            SungVowel voice (rate, { { 57, 2.0 }, { 60, 2.0 } });
+            const auto out = render (p, voice, rate, offset, loudness);
+            return std::accumulate (out.end() - (long) rate, out.end(), 0.0) / rate;
+        };
+        EXPECT_LT (std::abs (lastSecondMean (0.05, 0.0)), 0.001) << engine << ", the offset alone";
+        if (engine != "ghost")
+        {
+            EXPECT_LT (std::abs (lastSecondMean (0.05, 1.0) - lastSecondMean (0.0, 1.0)), 0.001) << engine << ", under a voice";
+        }
+    }
 }

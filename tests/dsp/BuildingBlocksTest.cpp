@@ -1,3 +1,4 @@
+#include "dsp/DcBlocker.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EnvelopeFollower.h"
 #include "dsp/LinearRamp.h"
@@ -190,4 +191,44 @@ TEST (SineOscillator, startsAtZeroAndFollowsItsFrequency)
     SineOscillator down;   // negative frequencies wrap below zero
     down.next (-11025, 44100);
     EXPECT_DOUBLE_EQ (down.phase, 0.75);
+}
+
+// The blocker's corner is 5 Hz: a unit step decays as the pole's powers (to 1 % in 0.15 s), a
+// 5 Hz sine comes out 3 dB down and a 100 Hz sine untouched.
+TEST (DcBlocker, removesAStepAndLeavesTheVoicesBandAlone)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        DcBlocker b;
+        b.prepare (rate);
+        const double pole = std::exp (-2 * M_PI * 5 / rate);
+        for (long n = 0; n < (long) (0.15 * rate); ++n)
+            ASSERT_NEAR (b.process (1.0), std::pow (pole, (double) n), 1e-9) << "sample " << n;
+        EXPECT_LT (b.process (1.0), 0.01);
+    }
+
+    struct Case { double hz, dB, tolerance; };
+    for (auto c : { Case { 5, -3.01, 0.05 }, Case { 100, 0.0, 0.01 } })
+    {
+        const double rate = 48000;
+        DcBlocker b;
+        b.prepare (rate);
+        double peak = 0;
+        const long settle = (long) (2 * rate), length = (long) (2 * rate);   // whole periods of both
+        for (long n = 0; n < settle + length; ++n)
+        {
+            const double y = b.process (std::sin (2 * M_PI * c.hz * (double) n / rate));
+            if (n >= settle)
+                peak = std::max (peak, std::abs (y));
+        }
+        EXPECT_NEAR (20 * std::log10 (peak), c.dB, c.tolerance) << c.hz << " Hz";
+    }
+}
+
+TEST (DcBlocker, silenceStaysExactSilence)
+{
+    DcBlocker b;
+    b.prepare (44100);
+    for (int n = 0; n < 1000; ++n)
+        ASSERT_EQ (b.process (0.0), 0.0);
 }
