@@ -11,11 +11,18 @@ struct SineOscillator
     double next (double frequency, double sampleRate) noexcept
     {
         const double out = std::sin (2.0 * M_PI * phase);
+        advance (frequency, sampleRate);
+        return out;
+    }
+
+    // The advance alone: for a caller that computes the sine of `phase` itself (several
+    // oscillators at once), or that does not need it this sample.
+    void advance (double frequency, double sampleRate) noexcept
+    {
         phase += frequency / sampleRate;
         if (phase >= 1.0)
             phase -= 1.0;
         else if (phase < 0.0)
             phase += 1.0;
-        return out;
     }
 };

@@ -81,11 +81,28 @@ void BloomEngine::process (double x, double& left, double& right) noexcept
     const double d = combDelay.next();
     const double k = combLine.read (d) * 0.85 * combGain.next();
 
-    const double fc = std::clamp (t.filterHz + t.lfoDepthHz * textureLfo.next (t.lfoRateHz, sampleRate), 20.0, 20000.0);
+    // A sine or tanh that would only be multiplied by zero is not taken; the modulators' phases
+    // and the texture filter run on, so the texture comes in where it would have.
+    double lfo = 0.0;
+    if (t.lfoDepthHz != 0.0)
+        lfo = t.lfoDepthHz * textureLfo.next (t.lfoRateHz, sampleRate);
+    else
+        textureLfo.advance (t.lfoRateHz, sampleRate);
+    const double fc = std::clamp (t.filterHz + lfo, 20.0, 20000.0);
     textureFilter.setParams (fc, t.resonance);
     const double u = textureFilter.process (v);
-    const double q = ring.next (t.ringHz, sampleRate);
-    const double w = std::tanh (u * (1.0 - t.ringMix) + q * u * t.ringMix) * voiceLevel.next();
+    const double level = voiceLevel.next();
+
+    double w = 0.0;
+    if (level != 0.0)
+    {
+        const double q = ring.next (t.ringHz, sampleRate);
+        w = std::tanh (u * (1.0 - t.ringMix) + q * u * t.ringMix) * level;
+    }
+    else
+    {
+        ring.advance (t.ringHz, sampleRate);
+    }
 
     const double p = 0.5 * std::tanh (e * 0.35 * 8.0);
 

@@ -1,6 +1,7 @@
 #include "DroneEngine.h"
 
 #include "dsp/Units.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,40 +64,64 @@ void DroneEngine::process (double& left, double& right) noexcept
     static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
 
     const double a = amplitude.next();
-    left = right = 0.0;
-    double sawSum = 0.0;
 
+    // The voices are independent until they are summed: the six vibrato sines, then the six
+    // oscillator sines, are each taken at once (two idle lanes make a whole vector).
+    constexpr int lanes = 8;
+    static_assert (numVoices <= lanes);
+    double phases[lanes] = {}, vibratoOut[lanes], m[numVoices], sine[lanes];
+    for (size_t k = 0; k < numVoices; ++k)
+        phases[k] = vibrato[k].phase;
+    vectormath::sinTwoPi (phases, vibratoOut, lanes);
     for (size_t k = 0; k < numVoices; ++k)
     {
-        const double f = voiceFreq[k].next();
-        const double m = f + depth[k] * vibrato[k].next (rate[k], sampleRate);
+        vibrato[k].advance (rate[k], sampleRate);
+        m[k] = voiceFreq[k].next() + depth[k] * vibratoOut[k];
+        phases[k] = oscillator[k].phase;
+        oscillator[k].advance (m[k], sampleRate);
+    }
+    vectormath::sinTwoPi (phases, sine, lanes);
+
+    left = right = 0.0;
+    for (size_t k = 0; k < numVoices; ++k)
+    {
         filter[k].setParams (cutoff, 0.4);
-        const double s = oscillator[k].next (m, sampleRate);
-        const double y = filter[k].process (s * a);
+        const double y = filter[k].process (sine[k] * a);
         left += y * panL[k];
         right += y * panR[k];
+    }
 
-        // Sawtooth with a polynomial band-limited step correction at the same frequency.
-        const double dt = std::max (std::abs (m) / sampleRate, 0.000001);
+    // Sawtooths with a polynomial band-limited step correction at the same frequencies; their
+    // phases run on in the modes without a saw layer, so a mode switch finds them in step.
+    double sawSum = 0.0;
+    for (size_t k = 0; k < numVoices; ++k)
+    {
+        const double dt = std::max (std::abs (m[k]) / sampleRate, 0.000001);
         double t = sawPhase[k];
-        double c = 0.0;
-        if (t < dt)
+        if (sawAmount != 0.0)
         {
-            const double u = t / dt;
-            c = 2.0 * u - u * u - 1.0;
+            double c = 0.0;
+            if (t < dt)
+            {
+                const double u = t / dt;
+                c = 2.0 * u - u * u - 1.0;
+            }
+            else if (t > 1.0 - dt)
+            {
+                const double u = (t - 1.0) / dt;
+                c = u * u + 2.0 * u + 1.0;
+            }
+            sawSum += (2.0 * t - 1.0) - c;
         }
-        else if (t > 1.0 - dt)
-        {
-            const double u = (t - 1.0) / dt;
-            c = u * u + 2.0 * u + 1.0;
-        }
-        sawSum += (2.0 * t - 1.0) - c;
         t += dt;
         if (t >= 1.0)
             t -= 1.0;
         sawPhase[k] = t;
     }
 
-    left += sawSum * sawAmount;
-    right += sawSum * sawAmount;
+    if (sawAmount != 0.0)
+    {
+        left += sawSum * sawAmount;
+        right += sawSum * sawAmount;
+    }
 }

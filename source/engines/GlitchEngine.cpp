@@ -42,7 +42,12 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
     source[(size_t) writePos] = input;
     writePos = (writePos + 1) % sourceLength;
 
-    const double w = wobble.next (0.3, sampleRate);
+    // At zero depth a modulator's sine would only be multiplied by zero: its phase runs on alone.
+    double w = 0.0;
+    if (row.wobbleDepth != 0.0)
+        w = wobble.next (0.3, sampleRate);
+    else
+        wobble.advance (0.3, sampleRate);
 
     // The fetch uses the position before this sample's advance; its second point may lie one
     // slot past the region.
@@ -62,8 +67,13 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
     const double s = a + frac * (b - a);
     const double y = tone.process (s) * 0.55;
 
-    const double r = ring.next (80.0, sampleRate);
-    echo.write (y * (1.0 + row.ringDepth * r));
+    if (row.ringDepth != 0.0)
+        echo.write (y * (1.0 + row.ringDepth * ring.next (80.0, sampleRate)));
+    else
+    {
+        ring.advance (80.0, sampleRate);
+        echo.write (y);
+    }
 
     left = 0.9 * echo.read (leftDelay.next());
     right = 0.9 * echo.read (rightDelay.next());

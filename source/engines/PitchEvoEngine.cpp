@@ -1,6 +1,7 @@
 #include "PitchEvoEngine.h"
 
 #include "dsp/Units.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,13 +84,25 @@ void PitchEvoEngine::process (double& left, double& right) noexcept
     if (sinceStart == thirdAt)
         retune();
 
-    double tap[3];
+    // The three fundamentals and the three octaves at once. Without an octave partial its sines
+    // are not taken (their phases still run on, so a mode switch finds them in step).
+    constexpr int lanes = 8;
+    double phases[lanes] = {}, sines[lanes];
     for (size_t v = 0; v < 3; ++v)
     {
         const double f = glide[v].next();
-        const double s1 = fundamental[v].next (f, sampleRate);
-        const double s2 = octave[v].next (2.0 * f, sampleRate);
-        const double excitation = (s1 + octaveMix * s2) * kLevel[v];
+        phases[v] = fundamental[v].phase;
+        phases[v + 3] = octave[v].phase;
+        fundamental[v].advance (f, sampleRate);
+        octave[v].advance (2.0 * f, sampleRate);
+    }
+    vectormath::sinTwoPi (phases, sines, octaveMix != 0.0 ? lanes : lanes / 2);
+
+    double tap[3];
+    for (size_t v = 0; v < 3; ++v)
+    {
+        const double s1 = sines[v];
+        const double excitation = (octaveMix != 0.0 ? s1 + octaveMix * sines[v + 3] : s1) * kLevel[v];
 
         // Read before write: the loop is one sample longer than the echo time.
         tap[v] = echo[v].read (echoTime[v]);

@@ -1,0 +1,20 @@
+#pragma once
+
+// Several sines at once, each within one ulp of the exact value like the C library's (SLEEF's
+// vectorised functions where the build has them, otherwise the C library itself). The widest
+// path the processor runs is chosen once, when the library is loaded: AVX-512, else AVX2 with
+// FMA, else SSE2 (which SLEEF itself may run with newer instructions), else one value at a time. The same inputs on
+// the same machine always give the same results.
+namespace vectormath
+{
+    enum class Path { scalar, sse2, avx2, avx512 };
+
+    Path fastestPath() noexcept;
+    bool hasPath (Path) noexcept;    // whether this build and processor can run it
+
+    // out[i] = sin (2 pi phase[i]), for n values (n may be anything from 0 up).
+    void sinTwoPi (const double* phase, double* out, int n) noexcept;
+
+    // The same on a path chosen by the caller (which must be available): for the tests.
+    void sinTwoPi (const double* phase, double* out, int n, Path) noexcept;
+}

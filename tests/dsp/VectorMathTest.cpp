@@ -1,0 +1,74 @@
+// Every path the build and the processor have computes sines within one ulp of the exact value
+// (taken in extended precision), for any count of values (whole vectors and the rest).
+
+#include "dsp/VectorMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using vectormath::Path;
+
+    // Representable doubles between a and b (both finite, same sign or zero).
+    std::int64_t ulps (double a, double b)
+    {
+        if (a == b)
+            return 0;
+        std::int64_t x, y;
+        std::memcpy (&x, &a, sizeof (a));
+        std::memcpy (&y, &b, sizeof (b));
+        if ((x < 0) != (y < 0))
+            return std::abs (a - b) <= 2 * 4.9e-324 ? 1 : INT64_MAX;
+        return std::abs (x - y);
+    }
+
+    const Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512 };
+    const char* name (Path p) { return p == Path::scalar ? "scalar" : p == Path::sse2 ? "sse2" : p == Path::avx2 ? "avx2" : "avx512"; }
+}
+
+TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactSine)
+{
+    std::mt19937 random (5);
+    std::uniform_real_distribution<double> phase (0.0, 1.0);
+
+    int tried = 0;
+    for (const auto path : allPaths)
+    {
+        if (! vectormath::hasPath (path))
+            continue;
+        ++tried;
+        for (int n = 0; n <= 19; ++n)
+        {
+            for (int round = 0; round < 200; ++round)
+            {
+                std::vector<double> p ((size_t) n), out ((size_t) n + 1, 99.0);
+                for (int i = 0; i < n; ++i)
+                    p[(size_t) i] = round == 0 && i == 0 ? 0.0 : phase (random);
+
+                vectormath::sinTwoPi (p.data(), out.data(), n, path);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_LE (ulps (out[(size_t) i], (double) std::sin ((long double) (2.0 * M_PI * p[(size_t) i]))), 1)
+                        << name (path) << ": sin of 2 pi x " << p[(size_t) i] << ", " << i << " of " << n;
+                ASSERT_EQ (out[(size_t) n], 99.0) << name (path) << ": wrote past " << n << " values";
+
+            }
+        }
+    }
+    EXPECT_GE (tried, 1);
+    EXPECT_TRUE (vectormath::hasPath (vectormath::fastestPath()));
+}
+
+TEST (VectorMath, theSameInputsGiveTheSameResultsEveryTime)
+{
+    const double phases[] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 };
+    double first[7], again[7];
+    vectormath::sinTwoPi (phases, first, 7);
+    vectormath::sinTwoPi (phases, again, 7);
+    EXPECT_EQ (std::memcmp (first, again, sizeof (first)), 0);
+}
