@@ -11,6 +11,12 @@
  // run only after the processor said it has AVX2 and FMA.
  extern "C" __m256d Sleef_sind4_u10avx2 (__m256d);
  extern "C" __m512d Sleef_sind8_u10avx512f (__m512d);
+ extern "C" __m256 Sleef_sinf8_u10avx2 (__m256);
+ extern "C" __m256 Sleef_cosf8_u10avx2 (__m256);
+ extern "C" __m256 Sleef_atan2f8_u10avx2 (__m256, __m256);
+ extern "C" __m512 Sleef_sinf16_u10avx512f (__m512);
+ extern "C" __m512 Sleef_cosf16_u10avx512f (__m512);
+ extern "C" __m512 Sleef_atan2f16_u10avx512f (__m512, __m512);
  #define HALVORINE_VECTOR_PATHS 1
 #else
  #define HALVORINE_VECTOR_PATHS 0
@@ -22,6 +28,8 @@ namespace
 {
     // 2 pi times the phase: the same single rounding as the scalar 2.0 * M_PI * phase.
     constexpr double twoPi = 2.0 * M_PI;
+
+    enum class FloatFunction { sin, cos, atan2 };
 
     void sinScalar (const double* phase, double* out, int n) noexcept
     {
@@ -84,6 +92,79 @@ namespace
     void sinAvx512 (const double* phase, double* out, int n) noexcept { octuples (phase, out, n); }
     void sinAvx2 (const double* phase, double* out, int n) noexcept { quads (phase, out, n); }
 
+    // Single precision: blocks of the vector's width; the last one through padded copies.
+
+    template <int width, typename Load, typename Apply, typename Store>
+    inline void floatBlocks (const float* a, const float* b, float* out, int n, Load&& load, Apply&& apply, Store&& store) noexcept
+    {
+        for (int i = 0; i < n; i += width)
+        {
+            if (i + width <= n)
+            {
+                store (out + i, apply (load (a + i), load (b != nullptr ? b + i : a + i)));
+                continue;
+            }
+            float x[width] = {}, y[width] = {}, result[width];
+            for (int k = 0; k < n - i; ++k)
+            {
+                x[k] = a[i + k];
+                y[k] = b != nullptr ? b[i + k] : 0.0f;
+            }
+            store (result, apply (load (x), load (y)));
+            for (int k = 0; k < n - i; ++k)
+                out[i + k] = result[k];
+        }
+    }
+
+    void floatsSse2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
+    {
+        floatBlocks<4> (a, b, out, n, [] (const float* p) { return _mm_loadu_ps (p); },
+                        [f] (__m128 x, __m128 y) { return f == FloatFunction::sin ? Sleef_sinf4_u10 (x)
+                                                        : f == FloatFunction::cos ? Sleef_cosf4_u10 (x)
+                                                                                  : Sleef_atan2f4_u10 (x, y); },
+                        [] (float* p, __m128 v) { _mm_storeu_ps (p, v); });
+    }
+
+    __attribute__ ((target ("avx2,fma"))) void floatsAvx2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; i += 8)
+        {
+            float x[8] = {}, y[8] = {}, result[8];
+            const int count = n - i < 8 ? n - i : 8;
+            for (int k = 0; k < count; ++k)
+            {
+                x[k] = a[i + k];
+                y[k] = b != nullptr ? b[i + k] : 0.0f;
+            }
+            const __m256 vx = _mm256_loadu_ps (x), vy = _mm256_loadu_ps (y);
+            _mm256_storeu_ps (result, f == FloatFunction::sin ? Sleef_sinf8_u10avx2 (vx)
+                                    : f == FloatFunction::cos ? Sleef_cosf8_u10avx2 (vx)
+                                                              : Sleef_atan2f8_u10avx2 (vx, vy));
+            for (int k = 0; k < count; ++k)
+                out[i + k] = result[k];
+        }
+    }
+
+    __attribute__ ((target ("avx512f"))) void floatsAvx512 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
+    {
+        for (int i = 0; i < n; i += 16)
+        {
+            float x[16] = {}, y[16] = {}, result[16];
+            const int count = n - i < 16 ? n - i : 16;
+            for (int k = 0; k < count; ++k)
+            {
+                x[k] = a[i + k];
+                y[k] = b != nullptr ? b[i + k] : 0.0f;
+            }
+            const __m512 vx = _mm512_loadu_ps (x), vy = _mm512_loadu_ps (y);
+            _mm512_storeu_ps (result, f == FloatFunction::sin ? Sleef_sinf16_u10avx512f (vx)
+                                    : f == FloatFunction::cos ? Sleef_cosf16_u10avx512f (vx)
+                                                              : Sleef_atan2f16_u10avx512f (vx, vy));
+            for (int k = 0; k < count; ++k)
+                out[i + k] = result[k];
+        }
+    }
+
     bool processorHasAvx2() noexcept
     {
         __builtin_cpu_init();
@@ -143,5 +224,37 @@ void sinTwoPi (const double* phase, double* out, int n, Path path) noexcept
     }
 }
 
+namespace
+{
+    void floats (FloatFunction f, const float* a, const float* b, float* out, int n, Path path) noexcept
+    {
+        switch (path)
+        {
+           #if HALVORINE_VECTOR_PATHS
+            case Path::avx512: floatsAvx512 (f, a, b, out, n); return;
+            case Path::avx2: floatsAvx2 (f, a, b, out, n); return;
+            case Path::sse2: floatsSse2 (f, a, b, out, n); return;
+           #endif
+            default:
+                for (int i = 0; i < n; ++i)
+                    out[i] = f == FloatFunction::sin ? std::sin (a[i]) : f == FloatFunction::cos ? std::cos (a[i]) : std::atan2 (a[i], b[i]);
+                return;
+        }
+    }
+}
+
+void atan2 (const float* y, const float* x, float* out, int n, Path path) noexcept
+{
+    floats (FloatFunction::atan2, y, x, out, n, path);
+}
+
+void sinCos (const float* x, float* sines, float* cosines, int n, Path path) noexcept
+{
+    floats (FloatFunction::sin, x, nullptr, sines, n, path);
+    floats (FloatFunction::cos, x, nullptr, cosines, n, path);
+}
+
 void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, fastestPath()); }
+void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, fastestPath()); }
+void sinCos (const float* x, float* sines, float* cosines, int n) noexcept { sinCos (x, sines, cosines, n, fastestPath()); }
 }

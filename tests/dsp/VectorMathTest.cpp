@@ -1,5 +1,6 @@
-// Every path the build and the processor have computes sines within one ulp of the exact value
-// (taken in extended precision), for any count of values (whole vectors and the rest).
+// Every path the build and the processor have computes sines, and in single precision arc
+// tangents, sines and cosines, within one ulp of the exact value (taken in extended precision),
+// for any count of values (whole vectors and the rest).
 
 #include "dsp/VectorMath.h"
 
@@ -62,6 +63,60 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactSine)
     }
     EXPECT_GE (tried, 1);
     EXPECT_TRUE (vectormath::hasPath (vectormath::fastestPath()));
+}
+
+namespace
+{
+    std::int64_t floatUlps (float a, float b)
+    {
+        if (a == b)
+            return 0;
+        std::int32_t x, y;
+        std::memcpy (&x, &a, sizeof (a));
+        std::memcpy (&y, &b, sizeof (b));
+        if ((x < 0) != (y < 0))
+            return std::abs (a - b) <= 2 * 1.5e-45f ? 1 : INT64_MAX;
+        return std::abs ((std::int64_t) x - y);
+    }
+}
+
+TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecision)
+{
+    std::mt19937 random (6);
+    std::uniform_real_distribution<float> angle (-3.2f, 3.2f), coordinate (-100.0f, 100.0f);
+
+    for (const auto path : allPaths)
+    {
+        if (! vectormath::hasPath (path))
+            continue;
+        for (int n = 0; n <= 35; ++n)
+        {
+            for (int round = 0; round < 100; ++round)
+            {
+                std::vector<float> x ((size_t) n), y ((size_t) n), a ((size_t) n), s ((size_t) n + 1, 99.0f), c ((size_t) n + 1, 99.0f);
+                for (int i = 0; i < n; ++i)
+                {
+                    x[(size_t) i] = i == 0 && round == 0 ? 0.0f : coordinate (random);
+                    y[(size_t) i] = coordinate (random);
+                    a[(size_t) i] = angle (random);
+                }
+
+                vectormath::atan2 (y.data(), x.data(), s.data(), n, path);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_LE (floatUlps (s[(size_t) i], (float) std::atan2 ((long double) y[(size_t) i], (long double) x[(size_t) i])), 1)
+                        << name (path) << ": atan2 of " << y[(size_t) i] << ", " << x[(size_t) i];
+                ASSERT_EQ (s[(size_t) n], 99.0f) << name (path) << ": wrote past " << n << " values";
+
+                vectormath::sinCos (a.data(), s.data(), c.data(), n, path);
+                for (int i = 0; i < n; ++i)
+                {
+                    ASSERT_LE (floatUlps (s[(size_t) i], (float) std::sin ((long double) a[(size_t) i])), 1) << name (path) << ": sin of " << a[(size_t) i];
+                    ASSERT_LE (floatUlps (c[(size_t) i], (float) std::cos ((long double) a[(size_t) i])), 1) << name (path) << ": cos of " << a[(size_t) i];
+                }
+                ASSERT_EQ (c[(size_t) n], 99.0f) << name (path) << ": wrote past " << n << " values";
+            }
+        }
+    }
 }
 
 TEST (VectorMath, theSameInputsGiveTheSameResultsEveryTime)
