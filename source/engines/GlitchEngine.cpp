@@ -40,7 +40,8 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
     const auto& row = modes[mode];
 
     source[(size_t) writePos] = input;
-    writePos = (writePos + 1) % sourceLength;
+    if (++writePos == sourceLength)
+        writePos = 0;
 
     // At zero depth a modulator's sine would only be multiplied by zero: its phase runs on alone.
     double w = 0.0;
@@ -51,9 +52,11 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
 
     // The fetch uses the position before this sample's advance; its second point may lie one
     // slot past the region.
+    // The play head never leaves [0, ring length), so one subtraction wraps a slot.
     const int i = (int) readPos;
-    const double a = source[(size_t) (i % sourceLength)];
-    const double b = source[(size_t) ((i + 1) % sourceLength)];
+    const auto wrap = [this] (int slot) { return slot >= sourceLength ? slot - sourceLength : slot; };
+    const double a = source[(size_t) wrap (i)];
+    const double b = source[(size_t) wrap (i + 1)];
     const double frac = readPos - i;
 
     // One wrap each way per sample: a play head left beyond a shortened region comes back one
