@@ -1,5 +1,6 @@
 #include "Halvorine.h"
 
+#include "dsp/VectorMath.h"
 #include "editor/HalvorineEditor.h"
 
 #include <algorithm>
@@ -109,52 +110,73 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f, peakGlitch = 0.0f, peakEvo = 0.0f, peakGhost = 0.0f;
 
-    for (int i = 0; i < numSamples; ++i)
+    // In passes over up to `chunk` samples: the voice and the engines, sample by sample; then the
+    // tanh that saturates Bloom's and the Ghost's outputs (nothing feeds back from it), all at
+    // once; then the mix and the final stage, sample by sample. Every input of a pass is read
+    // before its first output is written.
+    constexpr int chunk = 64;
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const double g = inputGain.next();
-        const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
-        const double arriving = (double) sum * 0.5 * g * voiceScale;
-        peakInput = std::max (peakInput, std::abs ((float) arriving));   // the meter shows the voice as it arrives
-        const double voice = dcBlocker.process (arriving);
+        const int n = std::min (chunk, numSamples - start);
+        double bL[chunk], bR[chunk], dL[chunk], dR[chunk], gL[chunk], gR[chunk], eL[chunk], eR[chunk], h[chunk];
 
-        analysis.process (voice);
-        if (analysis.pitchUpdated)
+        for (int j = 0; j < n; ++j)
         {
-            drone.setNote (analysis.note);
-            evo.hearNote ((int) std::lround (analysis.note));   // halves away from zero
+            const int i = start + j;
+            const double g = inputGain.next();
+            const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
+            const double arriving = (double) sum * 0.5 * g * voiceScale;
+            peakInput = std::max (peakInput, std::abs ((float) arriving));   // the meter shows the voice as it arrives
+            const double voice = dcBlocker.process (arriving);
+
+            analysis.process (voice);
+            if (analysis.pitchUpdated)
+            {
+                drone.setNote (analysis.note);
+                evo.hearNote ((int) std::lround (analysis.note));   // halves away from zero
+            }
+            if (analysis.controlTick)
+            {
+                drone.setDynamics (analysis.loudness, analysis.brightness);
+                ghost.setLoudness (analysis.loudness);
+                evo.setLoudness (analysis.loudness);
+            }
+
+            bloom.processUnsaturated (voice, bL[j], bR[j]);
+            drone.process (dL[j], dR[j]);
+            glitch.process (voice, gL[j], gR[j]);
+            evo.process (eL[j], eR[j]);
+            h[j] = ghost.processUnsaturated (voice);   // mono: to both sides
         }
-        if (analysis.controlTick)
+
+        vectormath::tanh (bL, bL, n);
+        vectormath::tanh (bR, bR, n);
+        vectormath::tanh (h, h, n);
+
+        for (int j = 0; j < n; ++j)
         {
-            drone.setDynamics (analysis.loudness, analysis.brightness);
-            ghost.setLoudness (analysis.loudness);
-            evo.setLoudness (analysis.loudness);
+            const int i = start + j;
+            h[j] = GhostEngine::outputCeiling * h[j];
+            peakBloom = std::max (peakBloom, std::abs ((float) bL[j]));
+            peakDrone = std::max (peakDrone, std::abs ((float) dL[j]));
+            peakGlitch = std::max (peakGlitch, std::abs ((float) gL[j]));
+            peakEvo = std::max (peakEvo, std::abs ((float) eL[j]));
+            peakGhost = std::max (peakGhost, std::abs ((float) h[j]));
+
+            const auto gains = levels.next();
+            const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
+            const double lg = gains[EngineLevels::glitch], le = gains[EngineLevels::evo];
+            const double lh = gains[EngineLevels::ghost];
+            const double left = bL[j] * lb + dL[j] * ld + gL[j] * lg + eL[j] * le + h[j] * lh;
+            const double right = dR[j] * ld + bR[j] * lb + gR[j] * lg + eR[j] * le + h[j] * lh;
+
+            const double m = masterGain.next();
+            double limitedL, limitedR;
+            output.process (left, right, limitedL, limitedR);
+            outL[i] = (float) (limitedL * m);
+            if (outR != nullptr)
+                outR[i] = (float) (limitedR * m);
         }
-
-        double bL, bR, dL, dR, gL, gR, eL, eR;
-        bloom.process (voice, bL, bR);
-        drone.process (dL, dR);
-        glitch.process (voice, gL, gR);
-        evo.process (eL, eR);
-        const double h = ghost.process (voice);   // mono: to both sides
-        peakBloom = std::max (peakBloom, std::abs ((float) bL));
-        peakDrone = std::max (peakDrone, std::abs ((float) dL));
-        peakGlitch = std::max (peakGlitch, std::abs ((float) gL));
-        peakEvo = std::max (peakEvo, std::abs ((float) eL));
-        peakGhost = std::max (peakGhost, std::abs ((float) h));
-
-        const auto gains = levels.next();
-        const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
-        const double lg = gains[EngineLevels::glitch], le = gains[EngineLevels::evo];
-        const double lh = gains[EngineLevels::ghost];
-        const double left = bL * lb + dL * ld + gL * lg + eL * le + h * lh;
-        const double right = dR * ld + bR * lb + gR * lg + eR * le + h * lh;
-
-        const double m = masterGain.next();
-        double limitedL, limitedR;
-        output.process (left, right, limitedL, limitedR);
-        outL[i] = (float) (limitedL * m);
-        if (outR != nullptr)
-            outR[i] = (float) (limitedR * m);
     }
 
     publishPeaks (peakInput, peakBloom, peakDrone, peakGlitch, peakEvo, peakGhost);

@@ -11,6 +11,8 @@
  // run only after the processor said it has AVX2 and FMA.
  extern "C" __m256d Sleef_sind4_u10avx2 (__m256d);
  extern "C" __m512d Sleef_sind8_u10avx512f (__m512d);
+ extern "C" __m256d Sleef_tanhd4_u10avx2 (__m256d);
+ extern "C" __m512d Sleef_tanhd8_u10avx512f (__m512d);
  extern "C" __m256 Sleef_sinf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_cosf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_atan2f8_u10avx2 (__m256, __m256);
@@ -31,67 +33,67 @@ namespace
 
     enum class FloatFunction { sin, cos, atan2 };
 
-    void sinScalar (const double* phase, double* out, int n) noexcept
+    // Double precision: sin (2 pi x) or tanh (x).
+    enum class DoubleFunction { sinTwoPi, tanh };
+
+    void doublesScalar (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-            out[i] = std::sin (twoPi * phase[i]);
+            out[i] = f == DoubleFunction::sinTwoPi ? std::sin (twoPi * x[i]) : std::tanh (x[i]);
     }
 
    #if HALVORINE_VECTOR_PATHS
-    // Two lanes through SLEEF's own dispatcher; an odd last value through a padded pair.
-    void sinSse2 (const double* phase, double* out, int n) noexcept
+    // Blocks of the vector's width; the last one through padded copies.
+    void doublesSse2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
-        const __m128d s = _mm_set1_pd (twoPi);
-        int i = 0;
-        for (; i + 2 <= n; i += 2)
-            _mm_storeu_pd (out + i, Sleef_sind2_u10 (_mm_mul_pd (_mm_loadu_pd (phase + i), s)));
-        if (i < n)
+        for (int i = 0; i < n; i += 2)
         {
-            double last[2] = { phase[i], 0.0 }, result[2];
-            _mm_storeu_pd (result, Sleef_sind2_u10 (_mm_mul_pd (_mm_loadu_pd (last), s)));
-            out[i] = result[0];
-        }
-    }
-
-    // Four lanes; the rest (up to three) through a padded quadruple.
-    __attribute__ ((target ("avx2,fma"))) void quads (const double* x, double* out, int n) noexcept
-    {
-        const __m256d s = _mm256_set1_pd (twoPi);
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm256_storeu_pd (out + i, Sleef_sind4_u10avx2 (_mm256_mul_pd (_mm256_loadu_pd (x + i), s)));
-        if (i < n)
-        {
-            double rest[4] = { 0.0, 0.0, 0.0, 0.0 }, result[4];
-            for (int k = 0; k < n - i; ++k)
-                rest[k] = x[i + k];
-            _mm256_storeu_pd (result, Sleef_sind4_u10avx2 (_mm256_mul_pd (_mm256_loadu_pd (rest), s)));
-            for (int k = 0; k < n - i; ++k)
+            double in[2] = {}, result[2];
+            const int count = n - i < 2 ? n - i : 2;
+            for (int k = 0; k < count; ++k)
+                in[k] = x[i + k];
+            const __m128d v = _mm_loadu_pd (in);
+            _mm_storeu_pd (result, f == DoubleFunction::sinTwoPi ? Sleef_sind2_u10 (_mm_mul_pd (v, _mm_set1_pd (twoPi)))
+                                                                 : Sleef_tanhd2_u10 (v));
+            for (int k = 0; k < count; ++k)
                 out[i + k] = result[k];
         }
     }
 
-    // Eight lanes; the rest through a padded octuple.
-    __attribute__ ((target ("avx512f"))) void octuples (const double* x, double* out, int n) noexcept
+    __attribute__ ((target ("avx2,fma"))) void doublesAvx2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
-        const __m512d s = _mm512_set1_pd (twoPi);
-        int i = 0;
-        for (; i + 8 <= n; i += 8)
-            _mm512_storeu_pd (out + i, Sleef_sind8_u10avx512f (_mm512_mul_pd (_mm512_loadu_pd (x + i), s)));
-        if (i < n)
+        for (int i = 0; i < n; i += 4)
         {
-            double rest[8] = {}, result[8];
-            for (int k = 0; k < n - i; ++k)
-                rest[k] = x[i + k];
-            _mm512_storeu_pd (result, Sleef_sind8_u10avx512f (_mm512_mul_pd (_mm512_loadu_pd (rest), s)));
-            for (int k = 0; k < n - i; ++k)
+            double in[4] = {}, result[4];
+            const int count = n - i < 4 ? n - i : 4;
+            for (int k = 0; k < count; ++k)
+                in[k] = x[i + k];
+            const __m256d v = _mm256_loadu_pd (in);
+            _mm256_storeu_pd (result, f == DoubleFunction::sinTwoPi ? Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi)))
+                                                                    : Sleef_tanhd4_u10avx2 (v));
+            for (int k = 0; k < count; ++k)
                 out[i + k] = result[k];
         }
     }
 
-    void sinAvx512 (const double* phase, double* out, int n) noexcept { octuples (phase, out, n); }
-    void sinAvx2 (const double* phase, double* out, int n) noexcept { quads (phase, out, n); }
+    __attribute__ ((target ("avx512f"))) void doublesAvx512 (DoubleFunction f, const double* x, double* out, int n) noexcept
+    {
+        for (int i = 0; i < n; i += 8)
+        {
+            double in[8] = {}, result[8];
+            const int count = n - i < 8 ? n - i : 8;
+            for (int k = 0; k < count; ++k)
+                in[k] = x[i + k];
+            const __m512d v = _mm512_loadu_pd (in);
+            _mm512_storeu_pd (result, f == DoubleFunction::sinTwoPi ? Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi)))
+                                                                    : Sleef_tanhd8_u10avx512f (v));
+            for (int k = 0; k < count; ++k)
+                out[i + k] = result[k];
+        }
+    }
+   #endif
 
+   #if HALVORINE_VECTOR_PATHS
     // Single precision: blocks of the vector's width; the last one through padded copies.
 
     template <int width, typename Load, typename Apply, typename Store>
@@ -211,17 +213,30 @@ namespace
 
 Path fastestPath() noexcept { return chosenPath; }
 
+namespace
+{
+    void doubles (DoubleFunction f, const double* x, double* out, int n, Path path) noexcept
+    {
+        switch (path)
+        {
+           #if HALVORINE_VECTOR_PATHS
+            case Path::avx512: doublesAvx512 (f, x, out, n); return;
+            case Path::avx2: doublesAvx2 (f, x, out, n); return;
+            case Path::sse2: doublesSse2 (f, x, out, n); return;
+           #endif
+            default: doublesScalar (f, x, out, n); return;
+        }
+    }
+}
+
 void sinTwoPi (const double* phase, double* out, int n, Path path) noexcept
 {
-    switch (path)
-    {
-       #if HALVORINE_VECTOR_PATHS
-        case Path::avx512: sinAvx512 (phase, out, n); return;
-        case Path::avx2: sinAvx2 (phase, out, n); return;
-        case Path::sse2: sinSse2 (phase, out, n); return;
-       #endif
-        default: sinScalar (phase, out, n); return;
-    }
+    doubles (DoubleFunction::sinTwoPi, phase, out, n, path);
+}
+
+void tanh (const double* x, double* out, int n, Path path) noexcept
+{
+    doubles (DoubleFunction::tanh, x, out, n, path);
 }
 
 namespace
@@ -255,6 +270,7 @@ void sinCos (const float* x, float* sines, float* cosines, int n, Path path) noe
 }
 
 void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, fastestPath()); }
+void tanh (const double* x, double* out, int n) noexcept { tanh (x, out, n, fastestPath()); }
 void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, fastestPath()); }
 void sinCos (const float* x, float* sines, float* cosines, int n) noexcept { sinCos (x, sines, cosines, n, fastestPath()); }
 }

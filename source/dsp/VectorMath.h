@@ -1,11 +1,11 @@
 #pragma once
 
-// Several sines (and, in single precision, arc tangents and cosines) at once, each within one ulp
-// of the exact value like the C library's (SLEEF's
-// vectorised functions where the build has them, otherwise the C library itself). The widest
-// path the processor runs is chosen once, when the library is loaded: AVX-512, else AVX2 with
-// FMA, else SSE2 (which SLEEF itself may run with newer instructions), else one value at a time. The same inputs on
-// the same machine always give the same results.
+// Several sines or hyperbolic tangents (and, in single precision, arc tangents, sines and
+// cosines) at once, each as close to the exact value as the C library's: SLEEF's vectorised
+// functions where the build has them, otherwise the C library itself. The widest path the
+// processor runs is chosen once, when the library is loaded: AVX-512, else AVX2 with FMA, else
+// SSE2 (which SLEEF itself may run with newer instructions), else one value at a time. The same
+// inputs on the same machine always give the same results.
 namespace vectormath
 {
     enum class Path { scalar, sse2, avx2, avx512 };
@@ -15,6 +15,8 @@ namespace vectormath
 
     // out[i] = sin (2 pi phase[i]), for n values (n may be anything from 0 up).
     void sinTwoPi (const double* phase, double* out, int n) noexcept;
+    // out[i] = tanh (x[i]); out may be x.
+    void tanh (const double* x, double* out, int n) noexcept;
 
     // Single precision, for the spectral frames: out[i] = atan2 (y[i], x[i]); sines[i] =
     // sin (x[i]) and cosines[i] = cos (x[i]).
@@ -23,6 +25,7 @@ namespace vectormath
 
     // The same on a path chosen by the caller (which must be available): for the tests.
     void sinTwoPi (const double* phase, double* out, int n, Path) noexcept;
+    void tanh (const double* x, double* out, int n, Path) noexcept;
     void atan2 (const float* y, const float* x, float* out, int n, Path) noexcept;
     void sinCos (const float* x, float* sines, float* cosines, int n, Path) noexcept;
 }

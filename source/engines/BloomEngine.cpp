@@ -58,6 +58,13 @@ void BloomEngine::setTexture (int index) noexcept
 
 void BloomEngine::process (double x, double& left, double& right) noexcept
 {
+    processUnsaturated (x, left, right);
+    left = std::tanh (left);
+    right = std::tanh (right);
+}
+
+void BloomEngine::processUnsaturated (double x, double& left, double& right) noexcept
+{
     const auto& r = modes[mode];
     const auto& t = textures[texture];
 
@@ -106,6 +113,6 @@ void BloomEngine::process (double x, double& left, double& right) noexcept
 
     const double p = 0.5 * std::tanh (e * 0.35 * 8.0);
 
-    left = std::tanh (a + p + w + k);
-    right = std::tanh (p + c + w + k);
+    left = a + p + w + k;
+    right = p + c + w + k;
 }

@@ -48,6 +48,9 @@ public:
     void setMode (int index) noexcept;
     void setTexture (int index) noexcept;
     void process (double x, double& left, double& right) noexcept;
+    // The same before the final tanh of each side, which nothing inside feeds back from: a
+    // caller can saturate many samples at once.
+    void processUnsaturated (double x, double& left, double& right) noexcept;
 
     int getMode() const noexcept { return mode; }
     int getTexture() const noexcept { return texture; }

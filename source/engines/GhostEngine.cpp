@@ -40,6 +40,11 @@ void GhostEngine::setLoudness (double loudness) noexcept
 
 double GhostEngine::process (double voice) noexcept
 {
+    return outputCeiling * std::tanh (processUnsaturated (voice));
+}
+
+double GhostEngine::processUnsaturated (double voice) noexcept
+{
     const double y = inputTone.process (voice);
     const float p = octaveShifter.processSample ((float) y);
     tail.write ((double) (p * octaveMakeUp));
@@ -50,5 +55,5 @@ double GhostEngine::process (double voice) noexcept
 
     const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
     const double e = drive.process (feedTarget);
-    return outputCeiling * std::tanh (driveGain * e * z);
+    return driveGain * e * z;
 }

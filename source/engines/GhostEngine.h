@@ -43,6 +43,9 @@ public:
     void setMode (int index) noexcept;
     void setLoudness (double loudness) noexcept;
     double process (double voice) noexcept;
+    // The same before the output's tanh and ceiling (outputCeiling x tanh of this), which
+    // nothing inside feeds back from: a caller can saturate many samples at once.
+    double processUnsaturated (double voice) noexcept;
 
     int getMode() const noexcept { return mode; }
     const LinearRamp<double>& tapDelaySamples (int tap) const noexcept { return tapDelay[(size_t) tap]; }

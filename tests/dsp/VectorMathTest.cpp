@@ -80,6 +80,38 @@ namespace
     }
 }
 
+// The C library's own tanh is up to two ulps off the exact value; so may every path be.
+TEST (VectorMath, everyAvailablePathsTanhIsAsCloseToTheExactValueAsTheCLibrarys)
+{
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> wide (-25.0, 25.0), narrow (-0.01, 0.01);
+
+    for (const auto path : allPaths)
+    {
+        if (! vectormath::hasPath (path))
+            continue;
+        for (int n = 0; n <= 19; ++n)
+        {
+            for (int round = 0; round < 200; ++round)
+            {
+                std::vector<double> x ((size_t) n), out ((size_t) n + 1, 99.0);
+                for (int i = 0; i < n; ++i)
+                    x[(size_t) i] = round == 0 && i == 0 ? -0.0 : i % 2 == 0 ? wide (random) : narrow (random);
+
+                vectormath::tanh (x.data(), out.data(), n, path);
+                for (int i = 0; i < n; ++i)
+                    ASSERT_LE (ulps (out[(size_t) i], (double) std::tanh ((long double) x[(size_t) i])), 2)
+                        << name (path) << ": tanh of " << x[(size_t) i] << ", " << i << " of " << n;
+                ASSERT_EQ (out[(size_t) n], 99.0) << name (path) << ": wrote past " << n << " values";
+
+                vectormath::tanh (x.data(), x.data(), n, path);   // in place
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (x[(size_t) i], out[(size_t) i]) << name (path) << ": in place";
+            }
+        }
+    }
+}
+
 TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecision)
 {
     std::mt19937 random (6);
