@@ -7,8 +7,8 @@
  #include <immintrin.h>
  #include <sleef.h>
 
- // SLEEF declares its 256-bit functions only where the whole file is compiled for AVX; these two
- // run only after the processor said it has AVX2 and FMA.
+ // SLEEF declares its 256- and 512-bit functions only where the whole file is compiled for AVX;
+ // these run only after the processor said it has AVX2 and FMA, or AVX-512.
  extern "C" __m256d Sleef_sind4_u10avx2 (__m256d);
  extern "C" __m512d Sleef_sind8_u10avx512f (__m512d);
  extern "C" __m256d Sleef_tanhd4_u10avx2 (__m256d);
@@ -43,7 +43,7 @@ namespace
     }
 
    #if HALVORINE_VECTOR_PATHS
-    // Blocks of the vector's width; the last one through padded copies.
+    // Blocks of the vector's width, each through a padded copy (the last may be short).
     void doublesSse2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
         for (int i = 0; i < n; i += 2)
@@ -91,40 +91,26 @@ namespace
                 out[i + k] = result[k];
         }
     }
-   #endif
 
-   #if HALVORINE_VECTOR_PATHS
-    // Single precision: blocks of the vector's width; the last one through padded copies.
-
-    template <int width, typename Load, typename Apply, typename Store>
-    inline void floatBlocks (const float* a, const float* b, float* out, int n, Load&& load, Apply&& apply, Store&& store) noexcept
+    // Single precision, the same way.
+    void floatsSse2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += width)
+        for (int i = 0; i < n; i += 4)
         {
-            if (i + width <= n)
-            {
-                store (out + i, apply (load (a + i), load (b != nullptr ? b + i : a + i)));
-                continue;
-            }
-            float x[width] = {}, y[width] = {}, result[width];
-            for (int k = 0; k < n - i; ++k)
+            float x[4] = {}, y[4] = {}, result[4];
+            const int count = n - i < 4 ? n - i : 4;
+            for (int k = 0; k < count; ++k)
             {
                 x[k] = a[i + k];
                 y[k] = b != nullptr ? b[i + k] : 0.0f;
             }
-            store (result, apply (load (x), load (y)));
-            for (int k = 0; k < n - i; ++k)
+            const __m128 vx = _mm_loadu_ps (x), vy = _mm_loadu_ps (y);
+            _mm_storeu_ps (result, f == FloatFunction::sin ? Sleef_sinf4_u10 (vx)
+                                 : f == FloatFunction::cos ? Sleef_cosf4_u10 (vx)
+                                                           : Sleef_atan2f4_u10 (vx, vy));
+            for (int k = 0; k < count; ++k)
                 out[i + k] = result[k];
         }
-    }
-
-    void floatsSse2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
-    {
-        floatBlocks<4> (a, b, out, n, [] (const float* p) { return _mm_loadu_ps (p); },
-                        [f] (__m128 x, __m128 y) { return f == FloatFunction::sin ? Sleef_sinf4_u10 (x)
-                                                        : f == FloatFunction::cos ? Sleef_cosf4_u10 (x)
-                                                                                  : Sleef_atan2f4_u10 (x, y); },
-                        [] (float* p, __m128 v) { _mm_storeu_ps (p, v); });
     }
 
     __attribute__ ((target ("avx2,fma"))) void floatsAvx2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
