@@ -7,6 +7,7 @@
 
 #include "core/Halvorine.h"
 #include "editor/LedMeter.h"
+#include "support/SungVowel.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -69,7 +70,7 @@ int main (int argc, char* argv[])
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
-    double phase = 0.0;
+    auto voice = SungVowel::phrase (rate);
     const auto total = (juce::int64) (seconds * rate);
     for (juce::int64 pos = 0; pos < total; pos += block)
     {
@@ -77,12 +78,9 @@ int main (int argc, char* argv[])
         if (reader != nullptr)
             reader->read (&buffer, 0, block, pos, true, true);
         else
-            for (int i = 0; i < block; ++i)   // a bright sawtooth voice on A3 with a syllable envelope
+            for (int i = 0; i < block; ++i)   // the sung phrase the tests and benchmarks use
             {
-                phase += 220.0 / rate;
-                phase -= std::floor (phase);
-                const double t = (double) (pos + i) / rate;
-                const float x = (float) (0.35 * (2.0 * phase - 1.0) * (0.6 + 0.4 * std::sin (2 * M_PI * 2.0 * t)));
+                const auto x = (float) voice.next();
                 buffer.setSample (0, i, x);
                 buffer.setSample (1, i, x);
             }
