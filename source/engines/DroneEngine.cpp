@@ -12,14 +12,10 @@ void DroneEngine::prepare (double newSampleRate)
 
     static constexpr double presetChord[numVoices] = { 220.0, 110.0, 329.6, 440.0, 659.3, 880.0 };
     for (int k = 0; k < numVoices; ++k)
-    {
         voiceFreq[(size_t) k].reset (presetChord[k]);
-        filter[(size_t) k].prepare (sampleRate);
-        filter[(size_t) k].setParams (800.0, 0.4);
-        oscillator[(size_t) k].phase = 0.0;
-        vibrato[(size_t) k].phase = 0.0;
-        sawPhase[(size_t) k] = 0.0;
-    }
+    voices = {};
+    filterShape.prepare (sampleRate);
+    filterShape.setParams (800.0, 0.4);
 
     amplitude.reset (0.1);
     mode = 0;
@@ -55,72 +51,105 @@ void DroneEngine::setDynamics (double loudness, double brightness) noexcept
     cutoff = 400.0 + (modes[mode].fullCutoffHz - 400.0) * brightness;
 }
 
+namespace
+{
+   #if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__)
+    #define HALVORINE_LANE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+   #else
+    #define HALVORINE_LANE_CLONES
+   #endif
+
+    constexpr int lanes = DroneEngine::lanes;
+
+    // A phase advanced by one step and wrapped once, as SineOscillator does.
+    inline double advanced (double phase, double step) noexcept
+    {
+        const double p = phase + step;
+        return p >= 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p);
+    }
+
+    HALVORINE_LANE_CLONES
+    void advanceAll (double* phase, const double* frequency, double sampleRate) noexcept
+    {
+        for (int k = 0; k < lanes; ++k)
+            phase[k] = advanced (phase[k], frequency[k] / sampleRate);
+    }
+
+    // Each voice's low-pass on its sine at the common level: y = gain x - a1 y1 - a2 y2.
+    HALVORINE_LANE_CLONES
+    void filterAll (const double* sine, double level, double gain, double a1, double a2,
+                    double* y1, double* y2, double* y) noexcept
+    {
+        for (int k = 0; k < lanes; ++k)
+        {
+            y[k] = gain * (sine[k] * level) - a1 * y1[k] - a2 * y2[k];
+            y2[k] = y1[k];
+            y1[k] = y[k];
+        }
+    }
+
+    // Each voice's sawtooth sample with its polynomial band-limited step correction (when
+    // `shaped`), then its phase advanced by the same frequency.
+    HALVORINE_LANE_CLONES
+    void sawAll (double* phase, const double* frequency, double sampleRate, bool shaped, double* saw) noexcept
+    {
+        for (int k = 0; k < lanes; ++k)
+        {
+            const double dt = std::max (std::abs (frequency[k]) / sampleRate, 0.000001);
+            const double t = phase[k];
+            if (shaped)
+            {
+                const double u0 = t / dt, u1 = (t - 1.0) / dt;
+                const double c = t < dt ? 2.0 * u0 - u0 * u0 - 1.0
+                               : t > 1.0 - dt ? u1 * u1 + 2.0 * u1 + 1.0
+                                              : 0.0;
+                saw[k] = (2.0 * t - 1.0) - c;
+            }
+            const double next = t + dt;
+            phase[k] = next >= 1.0 ? next - 1.0 : next;
+        }
+    }
+}
+
 void DroneEngine::process (double& left, double& right) noexcept
 {
     // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
-    static constexpr double rate[numVoices]  = { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11 };
+    // The idle lanes stand still at phase 0, where every sine is 0.
+    static constexpr double rate[lanes]      = { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11, 0.0, 0.0 };
     static constexpr double depth[numVoices] = { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
     static constexpr double panL[numVoices]  = { 0.9, 0.65, 0.55, 0.55, 0.45, 0.2 };
     static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
 
     const double a = amplitude.next();
 
-    // The voices are independent until they are summed: the six vibrato sines, then the six
-    // oscillator sines, are each taken at once (two idle lanes make a whole vector).
-    constexpr int lanes = 8;
-    static_assert (numVoices <= lanes);
-    double phases[lanes] = {}, vibratoOut[lanes], m[numVoices], sine[lanes];
+    double vibratoOut[lanes], m[lanes] = {}, sine[lanes], y[lanes];
+    vectormath::sinTwoPi (voices.vibratoPhase, vibratoOut, lanes);
+    advanceAll (voices.vibratoPhase, rate, sampleRate);
     for (size_t k = 0; k < numVoices; ++k)
-        phases[k] = vibrato[k].phase;
-    vectormath::sinTwoPi (phases, vibratoOut, lanes);
-    for (size_t k = 0; k < numVoices; ++k)
-    {
-        vibrato[k].advance (rate[k], sampleRate);
         m[k] = voiceFreq[k].next() + depth[k] * vibratoOut[k];
-        phases[k] = oscillator[k].phase;
-        oscillator[k].advance (m[k], sampleRate);
-    }
-    vectormath::sinTwoPi (phases, sine, lanes);
+
+    vectormath::sinTwoPi (voices.oscillatorPhase, sine, lanes);
+    advanceAll (voices.oscillatorPhase, m, sampleRate);
+
+    filterShape.setParams (cutoff, 0.4);
+    filterAll (sine, a, filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
 
     left = right = 0.0;
     for (size_t k = 0; k < numVoices; ++k)
     {
-        filter[k].setParams (cutoff, 0.4);
-        const double y = filter[k].process (sine[k] * a);
-        left += y * panL[k];
-        right += y * panR[k];
+        left += y[k] * panL[k];
+        right += y[k] * panR[k];
     }
 
-    // Sawtooths with a polynomial band-limited step correction at the same frequencies; their
-    // phases run on in the modes without a saw layer, so a mode switch finds them in step.
-    double sawSum = 0.0;
-    for (size_t k = 0; k < numVoices; ++k)
-    {
-        const double dt = std::max (std::abs (m[k]) / sampleRate, 0.000001);
-        double t = sawPhase[k];
-        if (sawAmount != 0.0)
-        {
-            double c = 0.0;
-            if (t < dt)
-            {
-                const double u = t / dt;
-                c = 2.0 * u - u * u - 1.0;
-            }
-            else if (t > 1.0 - dt)
-            {
-                const double u = (t - 1.0) / dt;
-                c = u * u + 2.0 * u + 1.0;
-            }
-            sawSum += (2.0 * t - 1.0) - c;
-        }
-        t += dt;
-        if (t >= 1.0)
-            t -= 1.0;
-        sawPhase[k] = t;
-    }
-
+    // Sawtooths at the same frequencies; their phases run on in the modes without a saw layer,
+    // so a mode switch finds them in step.
+    double saw[lanes] = {};
+    sawAll (voices.sawPhase, m, sampleRate, sawAmount != 0.0, saw);
     if (sawAmount != 0.0)
     {
+        double sawSum = 0.0;
+        for (size_t k = 0; k < numVoices; ++k)
+            sawSum += saw[k];
         left += sawSum * sawAmount;
         right += sawSum * sawAmount;
     }

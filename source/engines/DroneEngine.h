@@ -2,7 +2,6 @@
 
 #include "dsp/LinearRamp.h"
 #include "dsp/ResonantLowpass.h"
-#include "dsp/SineOscillator.h"
 
 #include <array>
 
@@ -14,6 +13,7 @@ class DroneEngine
 {
 public:
     static constexpr int numVoices = 6;
+    static constexpr int lanes = 8;   // the voices side by side: two idle lanes make a whole vector
 
     // One row per "Drone Mode" choice: the semitones voice 1 sits below the base note, the
     // semitones voices 2 to 5 sit above it (voice 0 is the base note), the filter cutoff at full
@@ -46,8 +46,15 @@ private:
     double cutoff = 800.0;
     std::array<LinearRamp<double>, numVoices> voiceFreq;   // Hz
     LinearRamp<double> amplitude;                          // the common sine level
-    std::array<SineOscillator, numVoices> oscillator;
-    std::array<SineOscillator, numVoices> vibrato;
-    std::array<double, numVoices> sawPhase {};
-    std::array<ResonantLowpass, numVoices> filter;
+
+    // The voices' own state, one lane per voice, computed side by side. Every voice's low-pass
+    // has the same cutoff and resonance, so one set of coefficients serves them all.
+    struct Voices
+    {
+        double oscillatorPhase[lanes] {};   // [0, 1)
+        double vibratoPhase[lanes] {};      // [0, 1)
+        double sawPhase[lanes] {};          // [0, 1)
+        double y1[lanes] {}, y2[lanes] {};  // each low-pass's last two outputs
+    } voices;
+    ResonantLowpass filterShape;            // the coefficients; its own state is unused
 };
