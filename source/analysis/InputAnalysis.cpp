@@ -1,5 +1,7 @@
 #include "InputAnalysis.h"
 
+#include "dsp/VectorMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -72,12 +74,6 @@ namespace
     // Four lags side by side: each lane is one lag's own sum, still taken over k in order, so
     // the results are those of the plain loop.
     typedef double Lanes __attribute__ ((vector_size (32)));
-
-   #if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__)
-    #define HALVORINE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
-   #else
-    #define HALVORINE_VECTOR_CLONES
-   #endif
 
     // The difference sums d(lag) for the eight lags first .. first + 7.
     HALVORINE_VECTOR_CLONES

@@ -6,6 +6,15 @@
 // processor runs is chosen once, when the library is loaded: AVX-512, else AVX2 with FMA, else
 // SSE2 (which SLEEF itself may run with newer instructions), else one value at a time. The same
 // inputs on the same machine always give the same results.
+// For a loop the compiler vectorises on its own: clones of the function for AVX-512, AVX2 and
+// plain x86-64, the processor's best chosen when the library loads. The arithmetic is the same
+// in every clone (no fused multiply-add), so are the results.
+#if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__)
+ #define HALVORINE_VECTOR_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
+#else
+ #define HALVORINE_VECTOR_CLONES
+#endif
+
 namespace vectormath
 {
     enum class Path { scalar, sse2, avx2, avx512 };

@@ -53,12 +53,6 @@ void DroneEngine::setDynamics (double loudness, double brightness) noexcept
 
 namespace
 {
-   #if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__)
-    #define HALVORINE_LANE_CLONES __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-   #else
-    #define HALVORINE_LANE_CLONES
-   #endif
-
     constexpr int lanes = DroneEngine::lanes;
 
     // A phase advanced by one step and wrapped once, as SineOscillator does.
@@ -68,7 +62,7 @@ namespace
         return p >= 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p);
     }
 
-    HALVORINE_LANE_CLONES
+    HALVORINE_VECTOR_CLONES
     void advanceAll (double* phase, const double* frequency, double sampleRate) noexcept
     {
         for (int k = 0; k < lanes; ++k)
@@ -76,7 +70,7 @@ namespace
     }
 
     // Each voice's low-pass on its sine at the common level: y = gain x - a1 y1 - a2 y2.
-    HALVORINE_LANE_CLONES
+    HALVORINE_VECTOR_CLONES
     void filterAll (const double* sine, double level, double gain, double a1, double a2,
                     double* y1, double* y2, double* y) noexcept
     {
@@ -90,7 +84,7 @@ namespace
 
     // Each voice's sawtooth sample with its polynomial band-limited step correction (when
     // `shaped`), then its phase advanced by the same frequency.
-    HALVORINE_LANE_CLONES
+    HALVORINE_VECTOR_CLONES
     void sawAll (double* phase, const double* frequency, double sampleRate, bool shaped, double* saw) noexcept
     {
         for (int k = 0; k < lanes; ++k)
