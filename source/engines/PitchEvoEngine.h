@@ -39,6 +39,7 @@ public:
 
     int getMode() const noexcept { return mode; }
     int getPattern() const noexcept { return noteWalker.getPattern(); }
+    double octavePartial() const noexcept { return octaveMix; }
     const LinearRamp<double>& voiceGlide (int voice) const noexcept { return glide[(size_t) voice]; }   // Hz
 
 private:

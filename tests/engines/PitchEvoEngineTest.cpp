@@ -82,6 +82,7 @@ TEST (PitchEvoEngine, aModeSwitchLeavesTheGlideInProgressAlone)
     const double step = e.voiceGlide (0).step;
 
     e.setMode (4);   // Slow Drift
+    EXPECT_EQ (e.octavePartial(), 0.5);   // the partial at once
     EXPECT_EQ (e.voiceGlide (0).step, step);
     EXPECT_EQ (e.voiceGlide (0).remaining, (int) (1.2 * rate));
 
