@@ -21,6 +21,7 @@ namespace
         juce::File writeWav (const juce::String& name, int channels, double rate, int samples)
         {
             auto file = folder.getChildFile (name);
+            file.deleteFile();   // a FileOutputStream appends to what is there
             juce::WavAudioFormat wav;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, 16, {}, 0));
@@ -76,8 +77,9 @@ TEST (RendererArguments, refusesBadOnesWithOneClearLine)
                            Case { { "a", "b", "--block", "0" }, "1 to 65536" },
                            Case { { "a", "b", "--block", "65537" }, "1 to 65536" },
                            Case { { "a", "b", "--block", "12x" }, "1 to 65536" },
-                           Case { { "a", "b", "--tail", "-1" }, "0 or more" },
-                           Case { { "a", "b", "--tail", "long" }, "0 or more" },
+                           Case { { "a", "b", "--tail", "-1" }, "from 0 to 3600" },
+                           Case { { "a", "b", "--tail", "1e15" }, "from 0 to 3600" },
+                           Case { { "a", "b", "--tail", "long" }, "from 0 to 3600" },
                            Case { { "a", "b", "--seed", "x" }, "whole number" },
                            Case { { "a", "b", "--loud" }, "unknown option" } })
     {
@@ -97,7 +99,8 @@ TEST_F (RendererTest, rendersInputPlusTailAsStereoFloatAtTheInputsRate)
         auto o = options (in);
         o.tailSeconds = 0.25;
         o.blockSize = 100;   // the last block is shorter
-        ASSERT_FALSE (render::renderFile (o));
+        const auto error = render::renderFile (o);
+        ASSERT_FALSE (error) << *error;
 
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();

@@ -9,6 +9,8 @@
 // 16 kHz, over the whole file). Exit status 2 when the files cannot be read or do not match in
 // rate, channels or length.
 
+#include "support/CommandLine.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -81,11 +83,16 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
-    {
-        std::fprintf (stderr, "usage: halvorine-compare REFERENCE OTHER\n");
-        return 2;
-    }
+    CLI::App app { "Compares two renders of the same length, rate and channels, channel by channel: the\n"
+                   "signal-to-difference ratio, the median and 95th percentile of the 10 ms envelope\n"
+                   "difference, and the largest third-octave band difference.",
+                   "halvorine-compare" };
+    commandline::addStandardFlags (app);
+    std::string paths[2];
+    app.add_option ("REFERENCE", paths[0], "the render taken as right")->required()->type_name ("");
+    app.add_option ("OTHER", paths[1], "the render compared with it")->required()->type_name ("");
+    if (const auto status = commandline::parse (app, argc, argv))
+        return *status;
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -93,11 +100,12 @@ int main (int argc, char* argv[])
     double rate = 0.0;
     for (int i = 0; i < 2; ++i)
     {
-        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]));
+        const auto* path = paths[i].c_str();
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr || reader->lengthInSamples > (1 << 28))
         {
-            std::fprintf (stderr, "halvorine-compare: cannot read %s\n", argv[i + 1]);
+            std::fprintf (stderr, "halvorine-compare: cannot read %s\n", path);
             return 2;
         }
         audio[i].setSize ((int) reader->numChannels, (int) reader->lengthInSamples);

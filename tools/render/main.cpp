@@ -1,5 +1,6 @@
 // halvorine-render: renders an audio file through the plug-in's processor.
 
+#include "render/AudioFiles.h"
 #include "render/Renderer.h"
 
 #include <cstdio>
@@ -7,33 +8,32 @@
 
 int main (int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    auto fail = [] (const juce::String& message)
-    {
-        std::fprintf (stderr, "halvorine-render: %s\n", message.toRawUTF8());
-        return 1;
-    };
-
     render::Options options;
     if (const auto error = render::parseArguments (args, options))
-        return fail (*error);
-
-    if (options.help)
     {
-        std::fputs (render::usage().toRawUTF8(), stdout);
+        std::fprintf (stderr, "halvorine-render: %s\n", error->toRawUTF8());
+        return 2;
+    }
+
+    if (options.help || options.version)
+    {
+        std::fputs ((options.help ? render::usage() : render::versionLine() + "\n").toRawUTF8(), stdout);
         return 0;
     }
+
+    const juce::ScopedJuceInitialiser_GUI juce;
 
     if (options.listParams)
     {
         std::fputs (render::describeParameters().toRawUTF8(), stdout);
         return 0;
     }
+
+    render::removeTemporaryFilesOnSignals();
 
     // A progress bar on a terminal, for renders of more than a second.
     const bool showProgress = isatty (fileno (stderr)) != 0;
@@ -62,7 +62,8 @@ int main (int argc, char* argv[])
     {
         if (lastDrawn >= 0 && lastDrawn < 100)
             std::fputc ('\n', stderr);
-        return fail (*error);
+        std::fprintf (stderr, "halvorine-render: %s\n", error->toRawUTF8());
+        return 1;
     }
     return 0;
 }

@@ -1,15 +1,13 @@
 // halvorine-snapshot: draws the plug-in's editor, with the meters showing the live levels of a
 // render, into a PNG. No display is needed.
 //
-// usage: halvorine-snapshot OUT.png [IN] [--seconds S]
-//   IN: an audio file played through the processor first (default: a synthetic sung vowel);
-//   the picture is taken after S seconds of it (default 2.5).
+// usage: halvorine-snapshot OUT.png [IN] [--seconds S] (--help for more)
 
 #include "core/Halvorine.h"
 #include "editor/LedMeter.h"
+#include "render/AudioFiles.h"
+#include "support/CommandLine.h"
 #include "support/SungVowel.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
 #include <cstdio>
@@ -33,35 +31,32 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    const juce::ScopedJuceInitialiser_GUI juce;
-
-    juce::StringArray positional;
+    CLI::App app { "Draws Halvorine's editor into the PNG file OUT after playing S seconds of IN (an audio\n"
+                   "file; default: the sung phrase the tests use) through the processor, with the meters\n"
+                   "at the levels of that moment. No display is needed.",
+                   "halvorine-snapshot" };
+    commandline::addStandardFlags (app);
+    std::string outPath, inPath;
     double seconds = 2.5;
-    for (int i = 1; i < argc; ++i)
-    {
-        const juce::String arg (argv[i]);
-        if (arg == "--seconds" && i + 1 < argc)
-            seconds = juce::String (argv[++i]).getDoubleValue();
-        else
-            positional.add (arg);
-    }
-    if (positional.isEmpty() || positional.size() > 2 || ! (seconds > 0.0))
-        return fail ("usage: halvorine-snapshot OUT.png [IN] [--seconds S]");
+    app.add_option ("OUT", outPath, "the PNG file to write")->required()->type_name ("");
+    app.add_option ("IN", inPath, "the audio file to play first")->type_name ("");
+    app.add_option ("--seconds", seconds, "how long to play before the picture (default 2.5)")
+        ->type_name ("S")->check (commandline::numberAbove (0.0, false));
+    if (const auto status = commandline::parse (app, argc, argv))
+        return *status;
 
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto out = cwd.getChildFile (positional[0]);
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto out = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (outPath.c_str()));
 
-    std::unique_ptr<juce::AudioFormatReader> reader;
-    if (positional.size() == 2)
+    std::unique_ptr<render::InputFile> input;
+    if (! inPath.empty())
     {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        reader.reset (formats.createReaderFor (cwd.getChildFile (positional[1])));
-        if (reader == nullptr)
-            return fail ("cannot read " + positional[1]);
+        input = std::make_unique<render::InputFile>();
+        if (const auto error = input->open (juce::String::fromUTF8 (inPath.c_str())))
+            return fail (*error);
     }
 
-    const double rate = reader != nullptr ? reader->sampleRate : 44100.0;
+    const double rate = input != nullptr ? input->sampleRate() : 44100.0;
     const int block = 512;
     Halvorine processor;
     processor.setRateAndBufferSizeDetails (rate, block);
@@ -75,8 +70,11 @@ int main (int argc, char* argv[])
     for (juce::int64 pos = 0; pos < total; pos += block)
     {
         buffer.clear();
-        if (reader != nullptr)
-            reader->read (&buffer, 0, block, pos, true, true);
+        if (input != nullptr)
+        {
+            if (const auto error = input->read (buffer, block))
+                return fail (*error);
+        }
         else
             for (int i = 0; i < block; ++i)   // the sung phrase the tests and benchmarks use
             {
@@ -92,7 +90,7 @@ int main (int argc, char* argv[])
     out.deleteFile();
     juce::FileOutputStream stream (out);
     if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
-        return fail ("cannot write " + positional[0]);
+        return fail ("cannot write " + out.getFullPathName());
 
     std::printf ("%s (%d x %d)\n", out.getFullPathName().toRawUTF8(), image.getWidth(), image.getHeight());
     return 0;

@@ -3,9 +3,10 @@
 // LV2 hosts save it), a session file holding a VST3 state as a base64 <chunk> (the first one),
 // or the plug-in's raw state. One line per parameter: "id value".
 //
-// usage: halvorine-state FILE...
+// usage: halvorine-state FILE... (--help for more)
 
 #include "core/Halvorine.h"
+#include "support/CommandLine.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,29 +48,35 @@ namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc < 2)
-    {
-        std::fprintf (stderr, "usage: halvorine-state FILE...\n");
-        return 2;
-    }
+    CLI::App app { "Prints the parameter values held in saved Halvorine states, as the plug-in reads them: an\n"
+                   "LV2 state (Turtle), a session file holding a VST3 state as a base64 <chunk>, or the\n"
+                   "plug-in's raw state. One line per parameter: \"id value\".",
+                   "halvorine-state" };
+    commandline::addStandardFlags (app);
+    std::vector<std::string> files;
+    app.add_option ("FILE", files, "saved states to read")->required()->type_name ("");
+    if (const auto status = commandline::parse (app, argc, argv))
+        return *status;
+
     const juce::ScopedJuceInitialiser_GUI juce;
     int status = 0;
-    for (int i = 1; i < argc; ++i)
+    for (const auto& name : files)
     {
-        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[i]));
+        const auto* path = name.c_str();
+        const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path)));
         const auto state = stateOf (file);
         // A state the plug-in would reject leaves every value as it was: say so rather than
         // print the defaults.
         if (state.getSize() == 0 || juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize()) == nullptr)
         {
-            std::fprintf (stderr, "%s: no state the plug-in can read\n", argv[i]);
+            std::fprintf (stderr, "halvorine-state: %s: no state the plug-in can read\n", path);
             status = 1;
             continue;
         }
         Halvorine plugin;
         plugin.setStateInformation (state.getData(), (int) state.getSize());
-        if (argc > 2)
-            std::printf ("%s\n", argv[i]);
+        if (files.size() > 1)
+            std::printf ("%s\n", path);
         for (auto* parameter : plugin.getParameters())
             if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
                 std::printf ("%s %s\n", ranged->getParameterID().toRawUTF8(),

@@ -4,8 +4,10 @@
 // One line per check, a summary line, and a non-zero exit on any failure.
 //
 // usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]
+// (--help for more)
 
 #include "Battery.h"
+#include "support/CommandLine.h"
 
 #include <atomic>
 #include <cstdio>
@@ -48,6 +50,29 @@ std::function<void()> prepareXlib()
 
 int main (int argc, char* argv[])
 {
+    CLI::App app { "Loads the built VST3 and LV2 bundles as a host does and runs a battery of checks on each:\n"
+                   "identity, bus layouts, processing at every rate and block size, automation, saved state,\n"
+                   "faults in the input, real-time safety, a soak and the editor. One line per check, a\n"
+                   "summary, and a non-zero exit on any failure.",
+                   "halvorine-validate" };
+    commandline::addStandardFlags (app);
+    std::string vst3Path, lv2Path, lv2UriText = "https://halvorine.example/plugins/halvorine";
+    juce::int64 seed = 20261216;
+    int soakSeconds = 600;   // ten minutes of audio
+    app.add_option ("--vst3", vst3Path, "the VST3 bundle to check")->type_name ("BUNDLE");
+    app.add_option ("--lv2", lv2Path, "the LV2 bundle to check")->type_name ("BUNDLE");
+    app.add_option ("--lv2-uri", lv2UriText, "the LV2 plug-in's URI")->type_name ("URI");
+    app.add_option ("--seed", seed, "seed of the random parts, printed to replay a run")->type_name ("N");
+    app.add_option ("--soak", soakSeconds, "seconds of audio in the soak (default 600)")->type_name ("SECONDS")
+        ->check (commandline::numberAbove (0.0, true));
+    if (const auto status = commandline::parse (app, argc, argv))
+        return *status;
+    if (vst3Path.empty() && lv2Path.empty())
+    {
+        std::fprintf (stderr, "halvorine-validate: give --vst3 BUNDLE, --lv2 BUNDLE or both (try --help)\n");
+        return 2;
+    }
+
     const auto closeXlib = prepareXlib();
 
     // The LV2 host also scans ~/.lv2: a home of its own keeps an installed copy out of the way.
@@ -56,29 +81,8 @@ int main (int argc, char* argv[])
     setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
-
-    juce::String vst3, lv2, lv2Uri = "https://halvorine.example/plugins/halvorine";
-    juce::int64 seed = 20261216;
-    int soakSeconds = 600;   // ten minutes of audio
-    for (int i = 1; i + 1 < argc; i += 2)
-    {
-        const juce::String option (argv[i]), value (argv[i + 1]);
-        if (option == "--vst3")          vst3 = value;
-        else if (option == "--lv2")      lv2 = value;
-        else if (option == "--lv2-uri")  lv2Uri = value;
-        else if (option == "--seed")     seed = value.getLargeIntValue();
-        else if (option == "--soak")     soakSeconds = value.getIntValue();
-        else
-        {
-            std::fprintf (stderr, "usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]\n");
-            return 2;
-        }
-    }
-    if (vst3.isEmpty() && lv2.isEmpty())
-    {
-        std::fprintf (stderr, "usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]\n");
-        return 2;
-    }
+    const auto vst3 = juce::String::fromUTF8 (vst3Path.c_str()), lv2 = juce::String::fromUTF8 (lv2Path.c_str());
+    const auto lv2Uri = juce::String::fromUTF8 (lv2UriText.c_str());
 
     validate::Report report;
     std::printf ("seed %lld (replay with --seed %lld)\n", (long long) seed, (long long) seed);

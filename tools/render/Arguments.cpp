@@ -1,0 +1,189 @@
+// The renderer's command line and its list of parameters.
+
+#include "Renderer.h"
+
+#include "core/Halvorine.h"
+#include "support/CommandLine.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace render
+{
+namespace
+{
+    const char* const toolName = "halvorine-render";
+
+    // What the parser fills, checked afterwards so that every mistake reads the same way.
+    struct Given
+    {
+        std::string in, out;
+        std::vector<std::string> settings;
+        std::string block, seed, tail;
+        bool listParams = false;
+    };
+
+    void describe (CLI::App& app, Given& given)
+    {
+        app.description ("Renders the audio file IN (mono or stereo: WAV, including u-law and A-law, AIFF, FLAC or\n"
+                         "Ogg) through Halvorine into OUT, at IN's sample rate, followed by a tail of silence.\n"
+                         "OUT's extension names its format: .wav or .aiff (32-bit float) or .flac (24-bit);\n"
+                         "- streams a WAV to standard output. OUT is replaced only by a complete render.");
+        commandline::addStandardFlags (app);
+        app.add_option ("IN", given.in, "the audio file to render")->type_name ("");
+        app.add_option ("OUT", given.out, "the file to write, or - for standard output")->type_name ("");
+        app.add_option ("--set", given.settings, "set a parameter to its real value (dB, 0..100, or a choice index); repeatable")
+            ->type_name ("ID=VALUE")->allow_extra_args (false);
+        app.add_option ("--block", given.block, "block size, 1..65536 (default 512)")->type_name ("N");
+        app.add_option ("--seed", given.seed, "seed of the pitch pattern generator (default 1)")->type_name ("N");
+        app.add_option ("--tail", given.tail, "seconds of silence processed after IN, 0..3600 (default 0)")->type_name ("SECONDS");
+        app.add_flag ("--list-params", given.listParams, "list the parameters and exit");
+        app.allow_extras();   // a third file: reported below
+    }
+}
+
+bool parseNumber (const juce::String& text, double& result)
+{
+    const auto utf8 = text.trim().toStdString();
+    if (utf8.empty())
+        return false;
+
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod (utf8.c_str(), &end);
+    if (end != utf8.c_str() + utf8.size() || errno == ERANGE || ! std::isfinite (value))
+        return false;
+
+    result = value;
+    return true;
+}
+
+namespace
+{
+    bool parseInteger (const std::string& text, juce::int64& result)
+    {
+        if (text.empty())
+            return false;
+
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll (text.c_str(), &end, 10);
+        if (end != text.c_str() + text.size() || errno == ERANGE)
+            return false;
+
+        result = (juce::int64) value;
+        return true;
+    }
+}
+
+juce::String formatNumber (double v)
+{
+    // Values live on a grid of 0.1; a float's last bits (60.000002) are not worth showing.
+    const double tenths = std::round (v * 10.0) / 10.0;
+    return juce::String (tenths, tenths == std::floor (tenths) ? 0 : 1);
+}
+
+juce::String usage()
+{
+    CLI::App app { "", toolName };
+    Given given;
+    describe (app, given);
+    return app.help();
+}
+
+juce::String versionLine()
+{
+    return commandline::versionLine (toolName);
+}
+
+std::optional<juce::String> parseArguments (const juce::StringArray& args, Options& options)
+{
+    CLI::App app { "", toolName };
+    Given given;
+    describe (app, given);
+
+    std::vector<std::string> list;
+    for (const auto& arg : args)
+        list.push_back (arg.toStdString());
+
+    const auto parsed = commandline::tryParse (app, list);
+    using Outcome = commandline::Parsed::Outcome;
+    options.help = parsed.outcome == Outcome::help;
+    options.version = parsed.outcome == Outcome::version;
+    if (parsed.outcome == Outcome::mistake)
+        return juce::String::fromUTF8 (parsed.message.c_str()) + " (try --help)";
+    if (parsed.outcome != Outcome::proceed)
+        return std::nullopt;
+
+    if (! app.remaining().empty())
+        return "expected IN and OUT (try --help)";
+
+    for (const auto& setting : given.settings)
+    {
+        if (setting.find ('=') == std::string::npos)
+            return "--set " + juce::String (setting) + ": expected ID=VALUE";
+        options.settings.add (juce::String::fromUTF8 (setting.c_str()));
+    }
+
+    if (! given.block.empty())
+    {
+        juce::int64 n = 0;
+        if (! parseInteger (given.block, n) || n < 1 || n > 65536)
+            return "--block: the block size must be a whole number from 1 to 65536";
+        options.blockSize = (int) n;
+    }
+
+    if (! given.seed.empty() && ! parseInteger (given.seed, options.seed))
+        return "--seed: the seed must be a whole number";
+
+    if (! given.tail.empty())
+    {
+        double seconds = 0.0;
+        if (! parseNumber (given.tail, seconds) || seconds < 0.0 || seconds > maxTailSeconds)
+            return "--tail: the tail must be a number of seconds from 0 to 3600";
+        options.tailSeconds = seconds;
+    }
+
+    options.listParams = given.listParams;
+    if (options.listParams)
+        return std::nullopt;
+
+    if (given.in.empty() || given.out.empty())
+        return "expected IN and OUT (try --help)";
+
+    options.inputPath = juce::String::fromUTF8 (given.in.c_str());
+    options.outputPath = juce::String::fromUTF8 (given.out.c_str());
+    return std::nullopt;
+}
+
+juce::String describeParameters()
+{
+    Halvorine processor;
+    juce::String text;
+
+    for (const auto* id : params::ids)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        const auto range = p->getNormalisableRange();
+        const auto def = range.convertFrom0to1 (p->getDefaultValue());
+        text << juce::String (id).paddedRight (' ', 14) << p->getName (64).paddedRight (' ', 17);
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
+        {
+            text << "choice 0.." << (choice->choices.size() - 1) << ", default " << (int) def << ": ";
+            for (int c = 0; c < choice->choices.size(); ++c)
+                text << (c > 0 ? ", " : "") << c << " " << choice->choices[c];
+        }
+        else
+        {
+            text << formatNumber (range.start) << " to " << formatNumber (range.end);
+            if (p->getLabel().isNotEmpty())
+                text << " " << p->getLabel();
+            text << ", step 0.1, default " << formatNumber (def);
+        }
+        text << "\n";
+    }
+    return text;
+}
+}

@@ -1,0 +1,428 @@
+#include "AudioFiles.h"
+
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace render
+{
+namespace
+{
+    // The unfinished output, for the signal handler (which may only touch plain memory).
+    char pendingPath[4096];
+    volatile std::sig_atomic_t pending = 0;
+
+    void arm (const std::string& path)
+    {
+        pending = 0;
+        const auto n = std::min (path.size(), sizeof (pendingPath) - 1);
+        std::memcpy (pendingPath, path.data(), n);
+        pendingPath[n] = '\0';
+        pending = 1;
+    }
+
+    void onSignal (int signal)
+    {
+        if (pending != 0)
+            ::unlink (pendingPath);
+        std::signal (signal, SIG_DFL);
+        std::raise (signal);   // delivered when the handler returns
+    }
+
+    juce::String lastError() { return juce::String (std::strerror (errno)); }
+
+    // A WAV is written here, not by libsndfile, whose float WAV header (a format chunk without
+    // the size of its extension) makes readers such as sox warn. This is the form the format's
+    // definition asks of every format but integer PCM: an 18-byte format chunk with an empty
+    // extension, and a fact chunk with the length in frames. The length is known before the first
+    // sample, so a WAV can stream to a pipe.
+    constexpr int wavFormat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    constexpr juce::int64 wavHeaderBytes = 58;
+    constexpr juce::int64 maxWavFrames = (0xffffffffLL - wavHeaderBytes) / 8;
+
+    void appendLittleEndian (std::vector<char>& bytes, juce::uint32 value, int size = 4)
+    {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back ((char) ((value >> (8 * i)) & 0xff));
+    }
+
+    void appendFloat (std::vector<char>& bytes, float value)
+    {
+        juce::uint32 bits;
+        std::memcpy (&bits, &value, sizeof bits);
+        appendLittleEndian (bytes, bits);
+    }
+
+    std::vector<char> wavHeader (int rate, juce::int64 frames)
+    {
+        const auto dataBytes = (juce::uint32) (frames * 8);
+        std::vector<char> h;
+        auto tag = [&h] (const char* name) { h.insert (h.end(), name, name + 4); };
+        tag ("RIFF");
+        appendLittleEndian (h, (juce::uint32) (wavHeaderBytes - 8) + dataBytes);
+        tag ("WAVE");
+        tag ("fmt ");
+        appendLittleEndian (h, 18u);
+        appendLittleEndian (h, 3, 2);                          // IEEE float
+        appendLittleEndian (h, 2, 2);                          // channels
+        appendLittleEndian (h, (juce::uint32) rate);
+        appendLittleEndian (h, (juce::uint32) rate * 8);       // bytes per second
+        appendLittleEndian (h, 8, 2);                          // bytes per frame
+        appendLittleEndian (h, 32, 2);                         // bits per sample
+        appendLittleEndian (h, 0, 2);                          // size of the extension
+        tag ("fact");
+        appendLittleEndian (h, 4u);
+        appendLittleEndian (h, (juce::uint32) frames);
+        tag ("data");
+        appendLittleEndian (h, dataBytes);
+        return h;
+    }
+
+    // libsndfile notes "data : N (should be M)" (or "SSND" in an AIFF) where a header promises
+    // more audio than the file holds, and reads what there is. A length near 2^31 is what
+    // streaming writers put when they cannot know the length: no promise, so not cut short.
+    bool promisesMoreThanItHolds (SNDFILE* file)
+    {
+        std::vector<char> log (1 << 16, '\0');
+        sf_command (file, SFC_GET_LOG_INFO, log.data(), (int) log.size() - 1);
+
+        for (const auto& line : juce::StringArray::fromLines (juce::String::fromUTF8 (log.data())))
+        {
+            const auto text = line.trim();
+            if (! (text.startsWith ("data") || text.startsWith ("SSND")) || ! text.contains ("(should be"))
+                continue;
+            const auto promised = text.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+            if (promised < 0x7ffff000)
+                return true;
+        }
+        return false;
+    }
+
+    std::string folderOf (const std::string& path)
+    {
+        const auto slash = path.find_last_of ('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr (0, slash);
+    }
+
+    std::string nameOf (const std::string& path)
+    {
+        const auto slash = path.find_last_of ('/');
+        return slash == std::string::npos ? path : path.substr (slash + 1);
+    }
+
+    // The path a chain of symbolic links ends at (which may not exist yet), or nothing for a loop.
+    std::optional<std::string> followLinks (std::string path)
+    {
+        for (int hops = 0; hops < 40; ++hops)
+        {
+            struct stat info {};
+            if (::lstat (path.c_str(), &info) != 0 || ! S_ISLNK (info.st_mode))
+                return path;
+
+            std::vector<char> link (4096);
+            const auto length = ::readlink (path.c_str(), link.data(), link.size());
+            if (length < 0 || (size_t) length >= link.size())
+                return path;
+            std::string next (link.data(), (size_t) length);
+            path = next.front() == '/' ? next : folderOf (path) + "/" + next;
+        }
+        return std::nullopt;
+    }
+
+    // libsndfile's format for an output's extension, or 0.
+    int formatFor (const juce::String& path)
+    {
+        const auto extension = juce::File::createFileWithoutCheckingPath (path).getFileExtension().toLowerCase();
+        if (extension == ".wav" || extension == ".wave")
+            return wavFormat;
+        if (extension == ".aif" || extension == ".aiff" || extension == ".aifc")
+            return SF_FORMAT_AIFF | SF_FORMAT_FLOAT;
+        if (extension == ".flac")
+            return SF_FORMAT_FLAC | SF_FORMAT_PCM_24;
+        return 0;
+    }
+
+    bool writeAll (int descriptor, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto written = ::write (descriptor, data, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            data += written;
+            size -= (size_t) written;
+        }
+        return true;
+    }
+}
+
+void removeTemporaryFilesOnSignals()
+{
+    for (int signal : { SIGINT, SIGTERM, SIGHUP })
+        std::signal (signal, onSignal);
+}
+
+// ---------------------------------------------------------------------------------------------
+InputFile::~InputFile()
+{
+    if (file != nullptr)
+        sf_close (file);
+}
+
+std::optional<juce::String> InputFile::open (const juce::String& path)
+{
+    name = path;
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return "cannot find " + path;
+    if (S_ISDIR (info.st_mode))
+        return "cannot read " + path + ": it is a folder";
+    device = (unsigned long long) info.st_dev;
+    inode = (unsigned long long) info.st_ino;
+
+    SF_INFO format {};
+    file = sf_open (path.toRawUTF8(), SFM_READ, &format);
+    if (file == nullptr)
+        return "cannot read " + path + ": not a supported audio file (" + sf_strerror (nullptr) + ")";
+    if (promisesMoreThanItHolds (file))
+        return "cannot read " + path + ": the file is cut short (its header promises more audio than it holds)";
+
+    numChannels = format.channels;
+    rate = (double) format.samplerate;
+    frames = (juce::int64) format.frames;
+
+    if (numChannels < 1 || numChannels > 2)
+        return path + " has " + juce::String (numChannels) + " channels; only mono and stereo are supported";
+    if (! (rate > 0.0))
+        return path + " has no valid sample rate";
+    return std::nullopt;
+}
+
+bool InputFile::isSameFileAs (const std::string& path) const
+{
+    struct stat info {};
+    return ::stat (path.c_str(), &info) == 0 && (unsigned long long) info.st_dev == device
+           && (unsigned long long) info.st_ino == inode;
+}
+
+std::optional<juce::String> InputFile::read (juce::AudioBuffer<float>& buffer, int n)
+{
+    const auto wanted = std::min<juce::int64> (n, frames - framesRead);
+    if (wanted <= 0)
+        return std::nullopt;
+
+    interleaved.resize ((size_t) (wanted * numChannels));
+    const auto got = (juce::int64) sf_readf_float (file, interleaved.data(), (sf_count_t) wanted);
+    if (got != wanted || sf_error (file) != SF_ERR_NO_ERROR)
+    {
+        const juce::String reason = sf_error (file) != SF_ERR_NO_ERROR ? juce::String (" (") + sf_strerror (file) + ")" : juce::String();
+        return "cannot read " + name + ": the audio stops or cannot be decoded after "
+               + juce::String (framesRead + std::max<juce::int64> (got, 0)) + " of " + juce::String (frames) + " frames" + reason;
+    }
+
+    auto* left = buffer.getWritePointer (0);
+    auto* right = buffer.getWritePointer (1);
+    for (int i = 0; i < (int) wanted; ++i)
+    {
+        left[i] = interleaved[(size_t) (i * numChannels)];
+        right[i] = interleaved[(size_t) (i * numChannels + numChannels - 1)];
+    }
+    framesRead += wanted;
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------------
+OutputFile::~OutputFile()
+{
+    discard();
+}
+
+void OutputFile::discard()
+{
+    if (file != nullptr)
+        sf_close (file);
+    file = nullptr;
+    if (descriptor > STDOUT_FILENO)
+        ::close (descriptor);
+    descriptor = -1;
+    if (! temporary.empty())
+    {
+        pending = 0;
+        ::unlink (temporary.c_str());
+        temporary.clear();
+    }
+}
+
+std::optional<juce::String> OutputFile::open (const juce::String& path, const InputFile& input,
+                                              double sampleRate, juce::int64 totalFrames)
+{
+    name = path;
+    const bool toStandardOutput = path == "-";
+    const int format = toStandardOutput ? wavFormat : formatFor (path);
+    if (format == 0)
+        return "cannot write " + path + ": unknown format " + juce::File::createFileWithoutCheckingPath (path).getFileExtension().quoted()
+               + " (use .wav, .aiff or .flac, or - for a WAV on standard output)";
+    if (format == wavFormat && totalFrames > maxWavFrames)
+        return "cannot write " + path + ": too long for a WAV (4 GiB at most; use .flac)";
+
+    if (toStandardOutput)
+        descriptor = STDOUT_FILENO;
+    else
+    {
+        const auto followed = followLinks (path.toStdString());
+        if (! followed)
+            return "cannot write " + path + ": too many symbolic links";
+        target = *followed;
+
+        struct stat info {};
+        if (::stat (target.c_str(), &info) == 0)
+        {
+            if (! S_ISREG (info.st_mode))
+                return "cannot write " + path + ": not a regular file (use - for standard output)";
+            if (input.isSameFileAs (target))
+                return "cannot write " + path + ": it is the input file";
+            mode = (unsigned int) (info.st_mode & 07777);
+        }
+        else
+        {
+            struct stat folder {};
+            if (::stat (folderOf (target).c_str(), &folder) != 0 || ! S_ISDIR (folder.st_mode))
+                return "cannot write " + path + ": no such folder";
+            const auto mask = ::umask (0);
+            ::umask (mask);
+            mode = 0666u & ~(unsigned int) mask;
+        }
+
+        // Signals wait until the handler knows the temporary file's name.
+        std::string pattern = folderOf (target) + "/." + nameOf (target) + ".XXXXXX";
+        sigset_t all, before;
+        sigfillset (&all);
+        ::sigprocmask (SIG_BLOCK, &all, &before);
+        descriptor = ::mkstemp (pattern.data());
+        const auto reason = lastError();
+        if (descriptor >= 0)
+        {
+            temporary = pattern;
+            arm (temporary);
+        }
+        ::sigprocmask (SIG_SETMASK, &before, nullptr);
+        if (descriptor < 0)
+            return "cannot write " + path + " (" + reason + ")";
+    }
+
+    if (format == wavFormat)
+    {
+        bytes = wavHeader ((int) sampleRate, totalFrames);
+        return std::nullopt;
+    }
+
+    SF_INFO info {};
+    info.samplerate = (int) sampleRate;
+    info.channels = 2;
+    info.format = format;
+    file = sf_open_fd (descriptor, SFM_WRITE, &info, SF_FALSE);
+    if (file == nullptr)
+    {
+        const juce::String reason = sf_strerror (nullptr);
+        discard();
+        return "cannot write " + path + " (" + reason + ")";
+    }
+    sf_command (file, SFC_SET_CLIPPING, nullptr, SF_TRUE);   // FLAC's integers clip instead of wrapping
+    return std::nullopt;
+}
+
+std::optional<juce::String> OutputFile::flush()
+{
+    const bool ok = writeAll (descriptor, bytes.data(), bytes.size());
+    bytes.clear();
+    if (ok)
+        return std::nullopt;
+    const auto reason = lastError();
+    discard();
+    return "cannot write " + (name == "-" ? juce::String ("to standard output") : name) + " (" + reason + ")";
+}
+
+std::optional<juce::String> OutputFile::write (const juce::AudioBuffer<float>& buffer, int n)
+{
+    const auto* left = buffer.getReadPointer (0);
+    const auto* right = buffer.getReadPointer (1);
+
+    if (file == nullptr)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            appendFloat (bytes, left[i]);
+            appendFloat (bytes, right[i]);
+        }
+        return bytes.size() >= (1u << 16) ? flush() : std::nullopt;
+    }
+
+    interleaved.resize ((size_t) n * 2);
+    for (int i = 0; i < n; ++i)
+    {
+        interleaved[(size_t) (2 * i)] = left[i];
+        interleaved[(size_t) (2 * i + 1)] = right[i];
+    }
+    if (sf_writef_float (file, interleaved.data(), n) != n)
+    {
+        const juce::String reason = sf_strerror (file);
+        discard();
+        return "cannot write " + name + " (" + reason + ")";
+    }
+    return std::nullopt;
+}
+
+std::optional<juce::String> OutputFile::commit()
+{
+    if (file != nullptr)
+    {
+        const int closed = sf_close (file);   // writes the header's final lengths
+        file = nullptr;
+        if (closed != SF_ERR_NO_ERROR)
+        {
+            const juce::String reason = sf_error_number (closed);
+            discard();
+            return "cannot write " + name + " (" + reason + ")";
+        }
+    }
+    else if (auto error = flush())
+        return error;
+
+    if (descriptor == STDOUT_FILENO)
+    {
+        descriptor = -1;
+        return std::nullopt;
+    }
+
+    bool ok = ::fchmod (descriptor, (mode_t) mode) == 0 && ::fsync (descriptor) == 0;
+    auto reason = lastError();
+    if (::close (descriptor) != 0 && ok)
+    {
+        ok = false;
+        reason = lastError();
+    }
+    descriptor = -1;
+    if (ok && ::rename (temporary.c_str(), target.c_str()) != 0)
+    {
+        ok = false;
+        reason = lastError();
+    }
+    if (! ok)
+    {
+        discard();
+        return "cannot write " + name + " (" + reason + ")";
+    }
+    pending = 0;
+    temporary.clear();
+    return std::nullopt;
+}
+}
