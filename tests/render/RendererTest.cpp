@@ -3,6 +3,7 @@
 #include "render/Renderer.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 
@@ -174,15 +175,63 @@ TEST_F (RendererTest, badInputsFailWithoutLeavingAFile)
     }
 }
 
-TEST_F (RendererTest, outOfRangeValuesAreClampedWithAWarning)
+TEST_F (RendererTest, valuesOutOfRangeOrOffTheGridWarnAsTheyAreMoved)
 {
     const auto in = writeWav ("in.wav", 1, 44100, 1000);
-    auto o = options (in);
-    o.settings = { "master=40", "bloom_level=50" };
-    juce::StringArray warnings;
-    ASSERT_FALSE (render::renderFile (o, [&] (const juce::String& w) { warnings.add (w); }));
-    ASSERT_EQ (warnings.size(), 1);
-    EXPECT_TRUE (warnings[0].contains ("master clamped to 12")) << warnings[0];
+    struct Case { const char* setting; const char* warning; };
+    for (const auto& c : { Case { "master=40", "master clamped to 12" },
+                           Case { "master=-6.04", "master snapped to -6" },
+                           Case { "drone_mode=2.7", "drone_mode snapped to 3" },
+                           Case { "drone_mode=-1", "drone_mode clamped to 0" },
+                           Case { "bloom_level=50", nullptr },
+                           Case { "drone_mode=2", nullptr },
+                           Case { "master=-6.1", nullptr } })
+    {
+        auto o = options (in);
+        o.settings = { c.setting };
+        juce::StringArray warnings;
+        ASSERT_FALSE (render::renderFile (o, [&] (const juce::String& w) { warnings.add (w); }));
+        if (c.warning == nullptr)
+            EXPECT_TRUE (warnings.isEmpty()) << c.setting << ": " << warnings.joinIntoString ("; ");
+        else
+        {
+            ASSERT_EQ (warnings.size(), 1) << c.setting;
+            EXPECT_TRUE (warnings[0].contains (c.warning)) << warnings[0];
+        }
+    }
+}
+
+TEST_F (RendererTest, readsTheEncodingsAUserMayHave)
+{
+    struct Case { const char* name; int format; };
+    for (const auto& c : { Case { "mulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW },
+                           Case { "alaw.wav", SF_FORMAT_WAV | SF_FORMAT_ALAW },
+                           Case { "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+                           Case { "deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
+                           Case { "old.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 },
+                           Case { "voice.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS } })
+    {
+        const auto in = folder.getChildFile (c.name);
+        SF_INFO info {};
+        info.samplerate = 16000;
+        info.channels = 1;
+        info.format = c.format;
+        SNDFILE* f = sf_open (in.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+        ASSERT_NE (f, nullptr) << c.name << ": " << sf_strerror (nullptr);
+        std::vector<float> tone (8000);
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = 0.4f * (float) std::sin (2.0 * M_PI * 220.0 * (double) i / 16000.0);
+        sf_writef_float (f, tone.data(), (sf_count_t) tone.size());
+        sf_close (f);
+
+        const auto error = render::renderFile (options (in));
+        ASSERT_FALSE (error) << c.name << ": " << *error;
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+            new juce::FileInputStream (folder.getChildFile ("out.wav")), true));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->sampleRate, 16000.0) << c.name;
+        EXPECT_EQ (reader->lengthInSamples, 8000) << c.name;
+    }
 }
 
 TEST_F (RendererTest, commandLineToolListsParametersRendersAndFails)
@@ -205,6 +254,7 @@ TEST_F (RendererTest, commandLineToolListsParametersRendersAndFails)
     EXPECT_EQ (juce::StringArray::fromLines (output.trim()).size(), 14) << output;
     EXPECT_TRUE (output.contains ("ghost_mode")) << output;
     EXPECT_TRUE (output.contains ("5 Stutter Glitch")) << output;
+    EXPECT_FALSE (output.contains (".0,") || output.contains (".0 ")) << "a whole value shown with a decimal: " << output;
 
     const auto in = writeWav ("in.wav", 1, 44100, 4410);
     const auto out = folder.getChildFile ("tool.wav");

@@ -267,9 +267,27 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
 {
     name = path;
     const bool toStandardOutput = path == "-";
-    const int format = toStandardOutput ? wavFormat : formatFor (path);
+    struct stat info {};
+    bool exists = false;
+    if (! toStandardOutput)
+    {
+        const auto followed = followLinks (path.toStdString());
+        if (! followed)
+            return "cannot write " + path + ": too many symbolic links";
+        target = *followed;
+
+        exists = ::stat (target.c_str(), &info) == 0;
+        if (exists && ! S_ISREG (info.st_mode))
+            return "cannot write " + path + ": not a regular file (use - for standard output)";
+        if (exists && input.isSameFileAs (target))
+            return "cannot write " + path + ": it is the input file";
+    }
+
+    // The file written names the format (a link named .wav may point to a .flac).
+    const auto written = toStandardOutput ? juce::String ("-.wav") : juce::String::fromUTF8 (target.c_str());
+    const int format = formatFor (written);
     if (format == 0)
-        return "cannot write " + path + ": unknown format " + juce::File::createFileWithoutCheckingPath (path).getFileExtension().quoted()
+        return "cannot write " + path + ": unknown format " + juce::File::createFileWithoutCheckingPath (written).getFileExtension().quoted()
                + " (use .wav, .aiff or .flac, or - for a WAV on standard output)";
     if (format == wavFormat && totalFrames > maxWavFrames)
         return "cannot write " + path + ": too long for a WAV (4 GiB at most; use .flac)";
@@ -278,20 +296,8 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
         descriptor = STDOUT_FILENO;
     else
     {
-        const auto followed = followLinks (path.toStdString());
-        if (! followed)
-            return "cannot write " + path + ": too many symbolic links";
-        target = *followed;
-
-        struct stat info {};
-        if (::stat (target.c_str(), &info) == 0)
-        {
-            if (! S_ISREG (info.st_mode))
-                return "cannot write " + path + ": not a regular file (use - for standard output)";
-            if (input.isSameFileAs (target))
-                return "cannot write " + path + ": it is the input file";
+        if (exists)
             mode = (unsigned int) (info.st_mode & 07777);
-        }
         else
         {
             struct stat folder {};
@@ -325,11 +331,11 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
         return std::nullopt;
     }
 
-    SF_INFO info {};
-    info.samplerate = (int) sampleRate;
-    info.channels = 2;
-    info.format = format;
-    file = sf_open_fd (descriptor, SFM_WRITE, &info, SF_FALSE);
+    SF_INFO layout {};
+    layout.samplerate = (int) sampleRate;
+    layout.channels = 2;
+    layout.format = format;
+    file = sf_open_fd (descriptor, SFM_WRITE, &layout, SF_FALSE);
     if (file == nullptr)
     {
         const juce::String reason = sf_strerror (nullptr);

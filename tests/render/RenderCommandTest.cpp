@@ -1,0 +1,319 @@
+// halvorine-render and the other tools as a user runs them: bad invocations and damaged inputs
+// refused with one line and nothing written, links and FIFOs at the output, standard output,
+// interruption, the formats written, and --help / --version everywhere.
+
+#include "support/ChildRun.h"
+
+#include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace
+{
+    const std::string renderTool = HALVORINE_RENDER_PATH;
+
+    struct Sound
+    {
+        int format = 0, channels = 0, rate = 0;
+        juce::int64 frames = -1;
+    };
+
+    Sound soundAt (const juce::File& file)
+    {
+        SF_INFO info {};
+        SNDFILE* f = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
+        if (f == nullptr)
+            return {};
+        sf_close (f);
+        return { info.format, info.channels, info.samplerate, (juce::int64) info.frames };
+    }
+
+    juce::MemoryBlock bytesOf (const juce::File& file)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        return data;
+    }
+
+    class RenderCommand : public testing::Test
+    {
+    protected:
+        juce::TemporaryFile folderName;
+        juce::File folder = folderName.getFile();
+
+        void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
+        void TearDown() override { folder.deleteRecursively(); }
+
+        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+        // A 220 Hz sine in one of libsndfile's formats.
+        juce::File writeSound (const juce::String& name, int format, int channels = 1, int rate = 8000, int frames = 4000)
+        {
+            const auto target = file (name);
+            SF_INFO info {};
+            info.samplerate = rate;
+            info.channels = channels;
+            info.format = format;
+            SNDFILE* f = sf_open (target.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+            EXPECT_NE (f, nullptr) << sf_strerror (nullptr);
+            std::vector<float> samples ((size_t) (frames * channels));
+            for (size_t i = 0; i < samples.size(); ++i)
+                samples[i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * (double) (i / (size_t) channels) / rate);
+            sf_writef_float (f, samples.data(), frames);
+            sf_close (f);
+            return target;
+        }
+
+        juce::File cutCopy (const juce::File& source, const juce::String& name, size_t bytes)
+        {
+            const auto data = bytesOf (source);
+            const auto target = file (name);
+            target.replaceWithData (data.getData(), std::min (bytes, data.getSize()));
+            return target;
+        }
+
+        childrun::Result render (const std::vector<std::string>& args)
+        {
+            return childrun::run (renderTool, args, folder.getFullPathName().toStdString());
+        }
+
+        // Every file in the folder, hidden ones included.
+        juce::StringArray names() const
+        {
+            juce::StringArray list;
+            for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+                list.add (f.getFileName());
+            list.sort (false);
+            return list;
+        }
+    };
+
+    // One line on standard error, naming the tool.
+    void expectOneLine (const childrun::Result& r, const std::string& tool, const char* says)
+    {
+        EXPECT_EQ (r.err.rfind (tool + ": ", 0), 0u) << r.err;
+        EXPECT_NE (r.err.find (says), std::string::npos) << r.err;
+        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
+{
+    const auto good = writeSound ("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    cutCopy (good, "header-only.wav", 44);
+    cutCopy (good, "cut-short.wav", 44 + 4000);   // half of its samples
+    cutCopy (writeSound ("noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 40000), "cut.flac", 3000);
+    file ("notes.wav").replaceWithText ("not audio");
+    file ("empty.wav").create();
+    const auto before = names();
+
+    struct Case { std::vector<std::string> args; int status; const char* says; const char* mustNotExist; };
+    const Case cases[] = {
+        { { "good.wav", "out.wav", "--tail", "1e15" }, 2, "from 0 to 3600", "out.wav" },
+        { { "good.wav", "out.wav", "--tail", "3601" }, 2, "from 0 to 3600", "out.wav" },
+        { { "good.wav", "out.wav", "--block", "0" }, 2, "1 to 65536", "out.wav" },
+        { { "good.wav", "out.wav", "--loud" }, 2, "unknown option --loud", "out.wav" },
+        { { "good.wav" }, 2, "expected IN and OUT", "out.wav" },
+        { { "good.wav", "out.wav", "more.wav" }, 2, "expected IN and OUT", "more.wav" },
+        { { "header-only.wav", "out.wav" }, 1, "cut short", "out.wav" },
+        { { "cut-short.wav", "out.wav" }, 1, "cut short", "out.wav" },
+        { { "cut.flac", "out.wav" }, 1, "cannot be decoded", "out.wav" },
+        { { "notes.wav", "out.wav" }, 1, "not a supported audio file", "out.wav" },
+        { { "empty.wav", "out.wav" }, 1, "not a supported audio file", "out.wav" },
+        { { "missing.wav", "out.wav" }, 1, "cannot find missing.wav", "out.wav" },
+        { { ".", "out.wav" }, 1, "folder", "out.wav" },
+        { { "good.wav", "out.flc" }, 1, "unknown format \".flc\"", "out.flc" },
+        { { "good.wav", "out" }, 1, "unknown format", "out" },
+        { { "good.wav", "no/such/out.wav" }, 1, "no such folder", "no" },
+        { { "good.wav", "out.wav", "--set", "volume=3" }, 1, "unknown parameter volume", "out.wav" },
+        { { "good.wav", "out.wav", "--set", "master=loud" }, 1, "is not a number", "out.wav" },
+        { { "good.wav", "out.wav", "--set", "master" }, 2, "ID=VALUE", "out.wav" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto r = render (c.args);
+        SCOPED_TRACE (juce::StringArray ([&] { juce::StringArray a; for (auto& s : c.args) a.add (s); return a; }()).joinIntoString (" "));
+        EXPECT_EQ (r.status, c.status);
+        expectOneLine (r, "halvorine-render", c.says);
+        EXPECT_TRUE (r.out.empty());
+        EXPECT_FALSE (file (c.mustNotExist).exists());
+        EXPECT_EQ (names(), before) << "a file was left behind";
+    }
+}
+
+TEST_F (RenderCommand, neverWritesOverItsInput)
+{
+    const auto input = writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto original = bytesOf (input);
+    ASSERT_EQ (symlink ("in.wav", file ("link.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (link (input.getFullPathName().toRawUTF8(), file ("hard.wav").getFullPathName().toRawUTF8()), 0);
+
+    for (const char* out : { "in.wav", "./in.wav", "link.wav", "hard.wav" })
+    {
+        const auto r = render ({ "in.wav", out });
+        EXPECT_EQ (r.status, 1) << out;
+        expectOneLine (r, "halvorine-render", "is the input file");
+        EXPECT_EQ (bytesOf (input), original) << out;
+    }
+}
+
+TEST_F (RenderCommand, followsSymbolicLinksAndReplacesTheirTarget)
+{
+    writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_TRUE (folder.getChildFile ("takes").createDirectory());
+    file ("takes/old.wav").replaceWithText ("an older take");
+    ASSERT_EQ (symlink ("takes/old.wav", file ("current.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (symlink ("takes/new.wav", file ("dangling.wav").getFullPathName().toRawUTF8()), 0);
+
+    for (const char* out : { "current.wav", "dangling.wav" })
+    {
+        const auto r = render ({ "in.wav", out });
+        ASSERT_EQ (r.status, 0) << r.err;
+        EXPECT_TRUE (file (out).isSymbolicLink()) << out << " is no longer a link";
+    }
+    EXPECT_EQ (soundAt (file ("takes/old.wav")).frames, 4000);
+    EXPECT_EQ (soundAt (file ("takes/new.wav")).frames, 4000);
+    EXPECT_EQ (file ("takes").findChildFiles (juce::File::findFiles, false, "*").size(), 2)
+        << "a temporary file was left beside the target";
+}
+
+TEST_F (RenderCommand, refusesAnOutputThatIsNotARegularFileWithoutOpeningIt)
+{
+    writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ (mkfifo (file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (file ("folder.wav").createDirectory());
+
+    for (const char* out : { "pipe.wav", "folder.wav", "/dev/null" })
+    {
+        const auto r = render ({ "in.wav", out });   // opening the FIFO would block: the run would time out
+        EXPECT_EQ (r.status, 1) << out;
+        expectOneLine (r, "halvorine-render", "not a regular file");
+    }
+    struct stat info {};
+    ASSERT_EQ (stat (file ("pipe.wav").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode));
+}
+
+TEST_F (RenderCommand, streamsTheSameWavToStandardOutput)
+{
+    writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto streamed = render ({ "in.wav", "-", "--tail", "0.5" });
+    ASSERT_EQ (streamed.status, 0) << streamed.err;
+    ASSERT_EQ (render ({ "in.wav", "out.wav", "--tail", "0.5" }).status, 0);
+
+    const auto written = bytesOf (file ("out.wav"));
+    ASSERT_EQ (streamed.out.size(), written.getSize());
+    EXPECT_EQ (std::memcmp (streamed.out.data(), written.getData(), written.getSize()), 0);
+    // RIFF length + 8, and the data chunk's length: 4000 + 4000 frames of two floats.
+    EXPECT_EQ (written.getSize(), 58u + 8000u * 8u);
+}
+
+TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileAndEndsByItsSignal)
+{
+    writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    file ("out.wav").replaceWithText ("the previous render");
+
+    for (int signal : { SIGINT, SIGTERM })
+    {
+        // An hour of tail: long enough to be caught in the middle.
+        auto child = childrun::start (renderTool, { "in.wav", "out.wav", "--tail", "3600" },
+                                      folder.getFullPathName().toStdString(), true);
+        ASSERT_GT (child.pid, 0);
+
+        // Once the hidden temporary file holds audio, the render is under way.
+        bool underWay = false;
+        for (int tries = 0; tries < 3000 && ! underWay; ++tries)
+        {
+            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".out.wav.*"))
+                underWay = underWay || f.getSize() > 100000;
+            if (! underWay)
+                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+        ASSERT_TRUE (underWay);
+        kill (child.pid, signal);
+
+        const auto r = childrun::finish (child);
+        EXPECT_EQ (r.signal, signal) << "the render should end as the signal ends a process (status 128 + " << signal << ")";
+        EXPECT_EQ (names(), juce::StringArray ({ "in.wav", "out.wav" }));
+        EXPECT_EQ (file ("out.wav").loadFileAsString(), "the previous render");
+    }
+}
+
+TEST_F (RenderCommand, writesTheFormatItsExtensionNames)
+{
+    writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205);
+
+    struct Case { const char* name; int format; };
+    for (const auto& c : { Case { "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+                           Case { "out.WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+                           Case { "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+                           Case { "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+                           Case { "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 } })
+    {
+        ASSERT_EQ (render ({ "in.wav", c.name, "--tail", "0.1" }).status, 0) << c.name;
+        const auto first = bytesOf (file (c.name));
+        ASSERT_EQ (render ({ "in.wav", c.name, "--tail", "0.1" }).status, 0) << c.name;
+        EXPECT_EQ (bytesOf (file (c.name)), first) << c.name << ": the same render gave other bytes";
+
+        const auto sound = soundAt (file (c.name));
+        EXPECT_EQ (sound.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK), c.format) << c.name;
+        EXPECT_EQ (sound.channels, 2);
+        EXPECT_EQ (sound.rate, 22050);
+        EXPECT_EQ (sound.frames, 2205 + 2205);
+    }
+}
+
+TEST_F (RenderCommand, soxReadsTheWavWithoutAWarning)
+{
+    writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    ASSERT_EQ (render ({ "in.wav", "out.wav" }).status, 0);
+
+    const auto sox = childrun::run ("/usr/bin/sox", { "out.wav", "-n", "stat" }, folder.getFullPathName().toStdString());
+    ASSERT_EQ (sox.status, 0) << sox.err;
+    EXPECT_EQ (sox.err.find ("WARN"), std::string::npos) << sox.err;
+    EXPECT_NE (sox.err.find ("Samples read:              8000"), std::string::npos) << sox.err;   // 4000 stereo frames
+}
+
+TEST (ToolCommandLines, everyToolHasHelpAndVersionAndRefusesUnknownOptions)
+{
+    const juce::TemporaryFile scratch;
+    ASSERT_TRUE (scratch.getFile().createDirectory());
+    const auto folder = scratch.getFile().getFullPathName().toStdString();
+
+    for (const std::string tool : { HALVORINE_RENDER_PATH, HALVORINE_SNAPSHOT_PATH, HALVORINE_STATE_PATH,
+                                    HALVORINE_COMPARE_PATH, HALVORINE_VALIDATE_PATH })
+    {
+        const auto name = tool.substr (tool.find_last_of ('/') + 1);
+        SCOPED_TRACE (name);
+
+        const auto help = childrun::run (tool, { "--help" }, folder);
+        EXPECT_EQ (help.status, 0) << help.err;
+        EXPECT_NE (help.out.find ("Usage: " + name), std::string::npos) << help.out;
+        EXPECT_NE (help.out.find ("--version"), std::string::npos) << help.out;
+
+        const auto version = childrun::run (tool, { "--version" }, folder);
+        EXPECT_EQ (version.status, 0);
+        EXPECT_EQ (version.out, name + " " + HALVORINE_VERSION + "\n");
+
+        const auto unknown = childrun::run (tool, { "--frobnicate", "x.png" }, folder);
+        EXPECT_EQ (unknown.status, 2);
+        expectOneLine (unknown, name, "unknown option --frobnicate");
+
+        EXPECT_EQ (scratch.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0)
+            << "a file was written";
+    }
+}
+
+TEST (ToolCommandLines, theRenderersManualPageComesFromItsHelp)
+{
+    const auto page = juce::File (HALVORINE_RENDER_MANUAL).loadFileAsString();
+    EXPECT_TRUE (page.contains (".TH HALVORINE-RENDER \"1\"")) << page;
+    for (const char* option : { "\\-\\-set", "\\-\\-block", "\\-\\-seed", "\\-\\-tail", "\\-\\-list\\-params", "\\-\\-version" })
+        EXPECT_TRUE (page.contains (option)) << option;
+}
