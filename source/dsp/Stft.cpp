@@ -1,28 +1,77 @@
 #include "Stft.h"
 
+#include <fftw3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <mutex>
+
+namespace
+{
+    // The two transforms every Stft runs, planned once. In place and for any alignment, as JUCE's
+    // FFT plans them: FFTW's choice of algorithm (and so the last bits of every spectrum) stays
+    // what the engines were tuned with. FFTW_ESTIMATE chooses without timing anything, so the
+    // plans are the same on every run of this machine.
+    struct Plans
+    {
+        fftwf_plan forward = nullptr, inverse = nullptr;
+
+        Plans()
+        {
+            // The one lock for FFTW's planner in this process.
+            static std::mutex planner;
+            const std::lock_guard<std::mutex> lock (planner);
+            auto* buffer = fftwf_alloc_complex ((size_t) Stft::numBins);
+            auto* real = reinterpret_cast<float*> (buffer);
+            forward = fftwf_plan_dft_r2c_1d (Stft::size, real, buffer, FFTW_ESTIMATE | FFTW_UNALIGNED);
+            inverse = fftwf_plan_dft_c2r_1d (Stft::size, buffer, real, FFTW_ESTIMATE | FFTW_UNALIGNED);
+            fftwf_free (buffer);
+        }
+    };
+
+    const Plans& plans()
+    {
+        static const Plans shared;   // made by the first caller; the others wait for it
+        return shared;
+    }
+
+    // Executing a plan is safe from any thread. Both transforms work in place on 2 x numBins
+    // floats: size samples (and two spare) become numBins complex values, and back.
+    void forward (float* data) noexcept
+    {
+        fftwf_execute_dft_r2c (plans().forward, data, reinterpret_cast<fftwf_complex*> (data));
+    }
+
+    void inverse (float* data) noexcept
+    {
+        fftwf_execute_dft_c2r (plans().inverse, reinterpret_cast<fftwf_complex*> (data), data);
+    }
+}
+
+void Stft::FreeAligned::operator() (float* p) const noexcept { fftwf_free (p); }
 
 void Stft::prepare (Callback newCallback)
 {
     callback = std::move (newCallback);
-    fft = std::make_unique<juce::dsp::FFT> (order);
+    plans();
 
     // Periodic Hann window, in float: window[0] = 0, window[N/2] = 1.
     window.resize ((size_t) size);
     for (int i = 0; i < size; ++i)
-        window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * juce::MathConstants<float>::pi * (float) i / (float) size));
+        window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * (float) M_PI * (float) i / (float) size));
 
     inRing.assign ((size_t) size, 0.0f);
     outRing.assign ((size_t) (2 * size), 0.0f);
-    work.assign ((size_t) (2 * size), 0.0f);
+    if (work == nullptr)
+        work.reset (fftwf_alloc_real ((size_t) (2 * numBins)));
+    std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
     inPos = outPos = hopCount = 0;
 
     // The round trip's gain, measured, so nothing depends on how the transforms scale.
-    std::vector<float> scratch ((size_t) (2 * size), 0.0f);
-    scratch[0] = 1.0f;
-    fft->performRealOnlyForwardTransform (scratch.data(), true);
-    fft->performRealOnlyInverseTransform (scratch.data());
-    const float g = scratch[0];
+    work[0] = 1.0f;
+    forward (work.get());
+    inverse (work.get());
+    const float g = work[0];
 
     // Every output sample collects N / hop frames, each windowed twice.
     float s = 0.0f;
@@ -34,16 +83,22 @@ void Stft::prepare (Callback newCallback)
 
 void Stft::doFrame() noexcept
 {
-    // inPos points past the newest sample: i = 0 is the oldest of the frame.
-    for (int i = 0; i < size; ++i)
-        work[(size_t) i] = inRing[(size_t) ((i + inPos) % size)] * window[(size_t) i];
-    std::fill (work.begin() + size, work.end(), 0.0f);
+    // inPos points past the newest sample: the frame starts with the oldest, at inPos.
+    float* const x = work.get();
+    const int toEnd = size - inPos;
+    for (int i = 0; i < toEnd; ++i)
+        x[i] = inRing[(size_t) (inPos + i)] * window[(size_t) i];
+    for (int i = toEnd; i < size; ++i)
+        x[i] = inRing[(size_t) (i - toEnd)] * window[(size_t) i];
 
-    fft->performRealOnlyForwardTransform (work.data(), true);
-    callback (work.data(), numBins);
-    fft->performRealOnlyInverseTransform (work.data());
+    forward (x);
+    callback (x, numBins);
+    inverse (x);
 
     // outPos points past the slot read in this call: frame sample i leaves i + 1 calls later.
-    for (int i = 0; i < size; ++i)
-        outRing[(size_t) ((i + outPos) % (2 * size))] += work[(size_t) i] * window[(size_t) i] * outGain;
+    const int beforeWrap = std::min (size, 2 * size - outPos);
+    for (int i = 0; i < beforeWrap; ++i)
+        outRing[(size_t) (outPos + i)] += x[i] * window[(size_t) i] * outGain;
+    for (int i = beforeWrap; i < size; ++i)
+        outRing[(size_t) (outPos + i - 2 * size)] += x[i] * window[(size_t) i] * outGain;
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +14,10 @@
 // holding the spectrum of the last size inputs, oldest first, times the window, at the forward
 // transform's own scale. It may rewrite those 2 x numBins floats, nothing past them, and must
 // not keep the pointer. The round trip's scaling is removed afterwards.
+//
+// The transforms are FFTW's, planned once for the whole process (FFTW's planner is not
+// thread-safe, so under a lock, the first time any instance prepares; executing a plan is):
+// every instance computes the same numbers.
 //
 // The callback usually holds its owner's `this`, so an Stft is neither copied nor moved.
 class Stft
@@ -43,8 +45,8 @@ public:
         const float y = outRing[(size_t) outPos];
         outRing[(size_t) outPos] = 0.0f;
 
-        inPos = (inPos + 1) % size;
-        outPos = (outPos + 1) % (2 * size);
+        inPos = (inPos + 1) & (size - 1);
+        outPos = (outPos + 1) & (2 * size - 1);
 
         if (++hopCount >= hop)
         {
@@ -57,14 +59,16 @@ public:
 private:
     void doFrame() noexcept;
 
+    struct FreeAligned { void operator() (float*) const noexcept; };
+    using AlignedFloats = std::unique_ptr<float[], FreeAligned>;
+
     int inPos = 0;      // next write slot of inRing
     int outPos = 0;     // next read slot of outRing
     int hopCount = 0;   // pushes since the last frame
     float outGain = 1.0f;
-    std::unique_ptr<juce::dsp::FFT> fft;
     std::vector<float> window;
     std::vector<float> inRing;    // the last size inputs, circular
     std::vector<float> outRing;   // 2 x size overlap-add accumulator, circular
-    std::vector<float> work;      // 2 x size, the in-place transform buffer
+    AlignedFloats work;           // 2 x numBins: the windowed frame, its spectrum, its resynthesis
     Callback callback;
 };

@@ -43,113 +43,116 @@ namespace
     }
 
    #if HALVORINE_VECTOR_PATHS
-    // Blocks of the vector's width, each through a padded copy (the last may be short).
+    // Whole vectors straight from the arrays; the last, short one through a padded copy (or,
+    // with AVX-512, a masked load and store). Padding lanes are zero and their results unused.
+    inline __m128d applySse2 (DoubleFunction f, __m128d v) noexcept
+    {
+        return f == DoubleFunction::sinTwoPi ? Sleef_sind2_u10 (_mm_mul_pd (v, _mm_set1_pd (twoPi))) : Sleef_tanhd2_u10 (v);
+    }
+
     void doublesSse2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += 2)
-        {
-            double in[2] = {}, result[2];
-            const int count = n - i < 2 ? n - i : 2;
-            for (int k = 0; k < count; ++k)
-                in[k] = x[i + k];
-            const __m128d v = _mm_loadu_pd (in);
-            _mm_storeu_pd (result, f == DoubleFunction::sinTwoPi ? Sleef_sind2_u10 (_mm_mul_pd (v, _mm_set1_pd (twoPi)))
-                                                                 : Sleef_tanhd2_u10 (v));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
-        }
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+            _mm_storeu_pd (out + i, applySse2 (f, _mm_loadu_pd (x + i)));
+        if (i < n)
+            _mm_store_sd (out + i, applySse2 (f, _mm_load_sd (x + i)));
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline __m256d applyAvx2 (DoubleFunction f, __m256d v) noexcept
+    {
+        return f == DoubleFunction::sinTwoPi ? Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi))) : Sleef_tanhd4_u10avx2 (v);
     }
 
     __attribute__ ((target ("avx2,fma"))) void doublesAvx2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += 4)
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm256_storeu_pd (out + i, applyAvx2 (f, _mm256_loadu_pd (x + i)));
+        if (i < n)
         {
-            double in[4] = {}, result[4];
-            const int count = n - i < 4 ? n - i : 4;
-            for (int k = 0; k < count; ++k)
-                in[k] = x[i + k];
-            const __m256d v = _mm256_loadu_pd (in);
-            _mm256_storeu_pd (result, f == DoubleFunction::sinTwoPi ? Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi)))
-                                                                    : Sleef_tanhd4_u10avx2 (v));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
+            const int count = n - i;
+            const __m256i lanes = _mm256_cmpgt_epi64 (_mm256_set1_epi64x (count), _mm256_setr_epi64x (0, 1, 2, 3));
+            _mm256_maskstore_pd (out + i, lanes, applyAvx2 (f, _mm256_maskload_pd (x + i, lanes)));
         }
+    }
+
+    __attribute__ ((target ("avx512f"))) inline __m512d applyAvx512 (DoubleFunction f, __m512d v) noexcept
+    {
+        return f == DoubleFunction::sinTwoPi ? Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi))) : Sleef_tanhd8_u10avx512f (v);
     }
 
     __attribute__ ((target ("avx512f"))) void doublesAvx512 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += 8)
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm512_storeu_pd (out + i, applyAvx512 (f, _mm512_loadu_pd (x + i)));
+        if (i < n)
         {
-            double in[8] = {}, result[8];
-            const int count = n - i < 8 ? n - i : 8;
-            for (int k = 0; k < count; ++k)
-                in[k] = x[i + k];
-            const __m512d v = _mm512_loadu_pd (in);
-            _mm512_storeu_pd (result, f == DoubleFunction::sinTwoPi ? Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi)))
-                                                                    : Sleef_tanhd8_u10avx512f (v));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
+            const auto lanes = (__mmask8) ((1u << (n - i)) - 1u);
+            _mm512_mask_storeu_pd (out + i, lanes, applyAvx512 (f, _mm512_maskz_loadu_pd (lanes, x + i)));
         }
     }
 
     // Single precision, the same way.
+    inline __m128 applySse2 (FloatFunction f, __m128 x, __m128 y) noexcept
+    {
+        return f == FloatFunction::sin ? Sleef_sinf4_u10 (x) : f == FloatFunction::cos ? Sleef_cosf4_u10 (x) : Sleef_atan2f4_u10 (x, y);
+    }
+
     void floatsSse2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += 4)
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (out + i, applySse2 (f, _mm_loadu_ps (a + i), b != nullptr ? _mm_loadu_ps (b + i) : _mm_setzero_ps()));
+        if (i < n)
         {
             float x[4] = {}, y[4] = {}, result[4];
-            const int count = n - i < 4 ? n - i : 4;
+            const int count = n - i;
             for (int k = 0; k < count; ++k)
             {
                 x[k] = a[i + k];
                 y[k] = b != nullptr ? b[i + k] : 0.0f;
             }
-            const __m128 vx = _mm_loadu_ps (x), vy = _mm_loadu_ps (y);
-            _mm_storeu_ps (result, f == FloatFunction::sin ? Sleef_sinf4_u10 (vx)
-                                 : f == FloatFunction::cos ? Sleef_cosf4_u10 (vx)
-                                                           : Sleef_atan2f4_u10 (vx, vy));
+            _mm_storeu_ps (result, applySse2 (f, _mm_loadu_ps (x), _mm_loadu_ps (y)));
             for (int k = 0; k < count; ++k)
                 out[i + k] = result[k];
         }
+    }
+
+    __attribute__ ((target ("avx2,fma"))) inline __m256 applyAvx2 (FloatFunction f, __m256 x, __m256 y) noexcept
+    {
+        return f == FloatFunction::sin ? Sleef_sinf8_u10avx2 (x) : f == FloatFunction::cos ? Sleef_cosf8_u10avx2 (x) : Sleef_atan2f8_u10avx2 (x, y);
     }
 
     __attribute__ ((target ("avx2,fma"))) void floatsAvx2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += 8)
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+            _mm256_storeu_ps (out + i, applyAvx2 (f, _mm256_loadu_ps (a + i), b != nullptr ? _mm256_loadu_ps (b + i) : _mm256_setzero_ps()));
+        if (i < n)
         {
-            float x[8] = {}, y[8] = {}, result[8];
-            const int count = n - i < 8 ? n - i : 8;
-            for (int k = 0; k < count; ++k)
-            {
-                x[k] = a[i + k];
-                y[k] = b != nullptr ? b[i + k] : 0.0f;
-            }
-            const __m256 vx = _mm256_loadu_ps (x), vy = _mm256_loadu_ps (y);
-            _mm256_storeu_ps (result, f == FloatFunction::sin ? Sleef_sinf8_u10avx2 (vx)
-                                    : f == FloatFunction::cos ? Sleef_cosf8_u10avx2 (vx)
-                                                              : Sleef_atan2f8_u10avx2 (vx, vy));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
+            const __m256i lanes = _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n - i), _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7));
+            const __m256 y = b != nullptr ? _mm256_maskload_ps (b + i, lanes) : _mm256_setzero_ps();
+            _mm256_maskstore_ps (out + i, lanes, applyAvx2 (f, _mm256_maskload_ps (a + i, lanes), y));
         }
+    }
+
+    __attribute__ ((target ("avx512f"))) inline __m512 applyAvx512 (FloatFunction f, __m512 x, __m512 y) noexcept
+    {
+        return f == FloatFunction::sin ? Sleef_sinf16_u10avx512f (x) : f == FloatFunction::cos ? Sleef_cosf16_u10avx512f (x) : Sleef_atan2f16_u10avx512f (x, y);
     }
 
     __attribute__ ((target ("avx512f"))) void floatsAvx512 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
     {
-        for (int i = 0; i < n; i += 16)
+        int i = 0;
+        for (; i + 16 <= n; i += 16)
+            _mm512_storeu_ps (out + i, applyAvx512 (f, _mm512_loadu_ps (a + i), b != nullptr ? _mm512_loadu_ps (b + i) : _mm512_setzero_ps()));
+        if (i < n)
         {
-            float x[16] = {}, y[16] = {}, result[16];
-            const int count = n - i < 16 ? n - i : 16;
-            for (int k = 0; k < count; ++k)
-            {
-                x[k] = a[i + k];
-                y[k] = b != nullptr ? b[i + k] : 0.0f;
-            }
-            const __m512 vx = _mm512_loadu_ps (x), vy = _mm512_loadu_ps (y);
-            _mm512_storeu_ps (result, f == FloatFunction::sin ? Sleef_sinf16_u10avx512f (vx)
-                                    : f == FloatFunction::cos ? Sleef_cosf16_u10avx512f (vx)
-                                                              : Sleef_atan2f16_u10avx512f (vx, vy));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
+            const auto lanes = (__mmask16) ((1u << (n - i)) - 1u);
+            const __m512 y = b != nullptr ? _mm512_maskz_loadu_ps (lanes, b + i) : _mm512_setzero_ps();
+            _mm512_mask_storeu_ps (out + i, lanes, applyAvx512 (f, _mm512_maskz_loadu_ps (lanes, a + i), y));
         }
     }
 
