@@ -114,11 +114,11 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // tanh that saturates Bloom's and the Ghost's outputs (nothing feeds back from it), all at
     // once; then the mix and the final stage, sample by sample. Every input of a pass is read
     // before its first output is written.
-    constexpr int chunk = 64;
+    constexpr int chunk = BloomEngine::maxPass;
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
-        double bL[chunk], bR[chunk], dL[chunk], dR[chunk], gL[chunk], gR[chunk], eL[chunk], eR[chunk], h[chunk];
+        double voices[chunk], bL[chunk], bR[chunk], dL[chunk], dR[chunk], gL[chunk], gR[chunk], eL[chunk], eR[chunk], h[chunk];
 
         for (int j = 0; j < n; ++j)
         {
@@ -142,13 +142,14 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
                 evo.setLoudness (analysis.loudness);
             }
 
-            bloom.processUnsaturated (voice, bL[j], bR[j]);
+            voices[j] = voice;
             drone.process (dL[j], dR[j]);
             glitch.process (voice, gL[j], gR[j]);
             evo.process (eL[j], eR[j]);
             h[j] = ghost.processUnsaturated (voice);   // mono: to both sides
         }
 
+        bloom.processUnsaturated (voices, bL, bR, n);   // the voice alone drives it
         vectormath::tanh (bL, bL, n);
         vectormath::tanh (bR, bR, n);
         vectormath::tanh (h, h, n);

@@ -1,6 +1,7 @@
 #include "BloomEngine.h"
 
 #include "dsp/Units.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,61 +59,87 @@ void BloomEngine::setTexture (int index) noexcept
 
 void BloomEngine::process (double x, double& left, double& right) noexcept
 {
-    processUnsaturated (x, left, right);
+    processUnsaturated (&x, &left, &right, 1);
     left = std::tanh (left);
     right = std::tanh (right);
 }
 
-void BloomEngine::processUnsaturated (double x, double& left, double& right) noexcept
+// Sample by sample where anything feeds back; the sines of the modulators and the tanh of the
+// voice and of the early sound, which nothing feeds back from, for the whole pass at once.
+void BloomEngine::processUnsaturated (const double* x, double* left, double* right, int n) noexcept
 {
     const auto& r = modes[mode];
     const auto& t = textures[texture];
 
-    const double v = inputFilter.process (x);
-
-    earlyLine.write (v);
-    double e = 0.0;
-    for (size_t i = 0; i < earlyDelays.size(); ++i)
-        e += earlyGains[i] * earlyLine.read (earlyDelays[i]);
-
-    const double s = (double) smear.processSample ((float) e);
-
-    // Read before write: each tap sounds one sample after its nominal time.
-    const double a = bloomGains[0] * bloomLine.read (bloomDelays[0]);
-    const double b = bloomGains[1] * bloomLine.read (bloomDelays[1]);
-    const double c = bloomGains[2] * bloomLine.read (bloomDelays[2]);
-    const double f = feedbackFilter.process ((b + a + c) * r.feedbackGain);
-    bloomLine.write (s + std::clamp (f, -feedbackLimit, feedbackLimit));   // only the feedback is clamped
-
-    combLine.write (e);
-    const double d = combDelay.next();
-    const double k = combLine.read (d) * 0.85 * combGain.next();
-
-    // A sine or tanh that would only be multiplied by zero is not taken; the modulators' phases
-    // and the texture filter run on, so the texture comes in where it would have.
-    double lfo = 0.0;
-    if (t.lfoDepthHz != 0.0)
-        lfo = t.lfoDepthHz * textureLfo.next (t.lfoRateHz, sampleRate);
-    else
+    // The texture's LFO: its phases for the pass, then their sines (only where they count; the
+    // phase runs on, so the texture comes in where it would have).
+    double lfo[maxPass] = {};
+    for (int j = 0; j < n; ++j)
+    {
+        lfo[j] = textureLfo.phase;
         textureLfo.advance (t.lfoRateHz, sampleRate);
-    const double fc = std::clamp (t.filterHz + lfo, 20.0, 20000.0);
-    textureFilter.setParams (fc, t.resonance);
-    const double u = textureFilter.process (v);
-    const double level = voiceLevel.next();
+    }
+    if (t.lfoDepthHz != 0.0)
+        vectormath::sinTwoPi (lfo, lfo, n);
 
-    double w = 0.0;
-    if (level != 0.0)
+    double early[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
+    bool textureHeard = false;
+    for (int j = 0; j < n; ++j)
     {
-        const double q = ring.next (t.ringHz, sampleRate);
-        w = std::tanh (u * (1.0 - t.ringMix) + q * u * t.ringMix) * level;
+        const double v = inputFilter.process (x[j]);
+
+        earlyLine.write (v);
+        double e = 0.0;
+        for (size_t i = 0; i < earlyDelays.size(); ++i)
+            e += earlyGains[i] * earlyLine.read (earlyDelays[i]);
+
+        const double s = (double) smear.processSample ((float) e);
+
+        // Read before write: each tap sounds one sample after its nominal time.
+        const double a = bloomGains[0] * bloomLine.read (bloomDelays[0]);
+        const double b = bloomGains[1] * bloomLine.read (bloomDelays[1]);
+        const double c = bloomGains[2] * bloomLine.read (bloomDelays[2]);
+        const double f = feedbackFilter.process ((b + a + c) * r.feedbackGain);
+        bloomLine.write (s + std::clamp (f, -feedbackLimit, feedbackLimit));   // only the feedback is clamped
+
+        combLine.write (e);
+        const double d = combDelay.next();
+        const double k = combLine.read (d) * 0.85 * combGain.next();
+
+        const double fc = std::clamp (t.filterHz + (t.lfoDepthHz != 0.0 ? t.lfoDepthHz * lfo[j] : 0.0), 20.0, 20000.0);
+        textureFilter.setParams (fc, t.resonance);
+        voice[j] = textureFilter.process (v);
+        level[j] = voiceLevel.next();
+        textureHeard = textureHeard || level[j] != 0.0;
+        ringPhase[j] = ring.phase;
+        ring.advance (t.ringHz, sampleRate);
+
+        early[j] = e * 0.35 * 8.0;
+        left[j] = a;        // the rest is added below, in the same order
+        right[j] = c;
+        lfo[j] = k;         // kept here until then
+    }
+
+    // The textured voice (a sine or tanh that would only be multiplied by zero is not taken).
+    double textured[maxPass];
+    if (textureHeard)
+    {
+        vectormath::sinTwoPi (ringPhase, ringPhase, n);
+        for (int j = 0; j < n; ++j)
+            textured[j] = voice[j] * (1.0 - t.ringMix) + ringPhase[j] * voice[j] * t.ringMix;
+        vectormath::tanh (textured, textured, n);
+        for (int j = 0; j < n; ++j)
+            textured[j] = level[j] != 0.0 ? textured[j] * level[j] : 0.0;
     }
     else
+        std::fill (textured, textured + n, 0.0);
+
+    vectormath::tanh (early, early, n);
+    for (int j = 0; j < n; ++j)
     {
-        ring.advance (t.ringHz, sampleRate);
+        const double p = 0.5 * early[j];
+        const double w = textured[j], k = lfo[j];
+        left[j] = left[j] + p + w + k;
+        right[j] = p + right[j] + w + k;
     }
-
-    const double p = 0.5 * std::tanh (e * 0.35 * 8.0);
-
-    left = a + p + w + k;
-    right = p + c + w + k;
 }

@@ -48,9 +48,11 @@ public:
     void setMode (int index) noexcept;
     void setTexture (int index) noexcept;
     void process (double x, double& left, double& right) noexcept;
-    // The same before the final tanh of each side, which nothing inside feeds back from: a
-    // caller can saturate many samples at once.
-    void processUnsaturated (double x, double& left, double& right) noexcept;
+
+    // Up to maxPass samples at once, before the final tanh of each side, which nothing inside
+    // feeds back from: the caller saturates many samples at once.
+    static constexpr int maxPass = 64;
+    void processUnsaturated (const double* x, double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }
     int getTexture() const noexcept { return texture; }
