@@ -5,6 +5,50 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+    constexpr float twoPi = PitchShifterPV::twoPi;
+
+    // Each bin's deviation from its centre frequency over the last hop, wrapped into [-pi, pi]
+    // (halves away from zero, as std::round), and its magnitude, for count bins from `first`;
+    // the phases become the next frame's last ones.
+    HALVORINE_VECTOR_CLONES void measure (const float* re, const float* im, const float* phase, float* last,
+                                          int first, int count, float* delta, float* magnitude) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            float d = phase[i] - last[i];
+            last[i] = phase[i];
+
+            d -= (float) (first + i) * PitchShifterPV::binAdvance;   // a bin-centred sinusoid's advance over one hop
+            const float turns = d / twoPi;
+            float whole = std::trunc (turns);
+            if (std::abs (turns - whole) >= 0.5f)                   // exact: turns - whole has no rounding
+                whole += std::copysign (1.0f, turns);
+            delta[i] = d - twoPi * whole;
+
+            magnitude[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+        }
+    }
+
+    // Each output bin's phase, advanced by its frequency over one hop and kept within one period
+    // (a float phase growing without bound would lose the resolution of its step within minutes,
+    // and the octave-down voice would turn rough): std::remainder (phase, 2 pi), computed
+    // exactly in double precision, where the quotient's rounding to the nearest (even) whole
+    // number is decided right and each step is exact.
+    HALVORINE_VECTOR_CLONES void advance (float* phase, const float* frequency, float* peak, int count) noexcept
+    {
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = phase[k] + frequency[k] * PitchShifterPV::binAdvance;
+            const double periods = std::nearbyint ((double) x / (double) twoPi);
+            const auto r = (float) ((double) x - periods * (double) twoPi);
+            phase[k] = r == 0.0f ? std::copysign (0.0f, x) : r;   // a zero keeps the sign of x
+            peak[k] = 0.0f;
+        }
+    }
+}
+
 void PitchShifterPV::prepare (double newRatio)
 {
     ratio = newRatio;
@@ -17,10 +61,10 @@ void PitchShifterPV::frame (float* S) noexcept
 {
     std::fill (power.begin(), power.end(), 0.0f);
 
-    // The bins go in chunks: the arc tangents (and below, the sines and cosines) of a chunk are
-    // taken at once, the rest bin by bin in order.
+    // The bins go in chunks: the arc tangents, the deviations and the magnitudes (and below, the
+    // phases, sines and cosines) of a chunk are taken at once, the moves bin by bin in order.
     constexpr int chunk = 16;
-    float re[chunk], im[chunk], phase[chunk];
+    float re[chunk], im[chunk], phase[chunk], delta[chunk], magnitude[chunk];
 
     for (int first = 0; first < numBins; first += chunk)
     {
@@ -31,25 +75,20 @@ void PitchShifterPV::frame (float* S) noexcept
             im[i] = S[2 * (first + i) + 1];
         }
         vectormath::atan2 (im, re, phase, count);
+        measure (re, im, phase, lastPhase.data() + first, first, count, delta, magnitude);
 
         for (int i = 0; i < count; ++i)
         {
             const int k = first + i;
-            float delta = phase[i] - lastPhase[(size_t) k];
-            lastPhase[(size_t) k] = phase[i];
-
-            delta -= (float) k * binAdvance;                     // a bin-centred sinusoid's advance over one hop
-            delta -= twoPi * std::round (delta / twoPi);         // into [-pi, pi], halves away from zero
-
             const long t = std::lround ((double) k * ratio);
             if (t < 0 || t > numBins - 1)
                 continue;
 
-            const float mag = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+            const float mag = magnitude[i];
             if (mag > peak[(size_t) t])   // strictly: on a tie the lower analysis bin keeps it
             {
                 peak[(size_t) t] = mag;
-                binFreq[(size_t) t] = (delta / binAdvance + (float) k) * (float) ratio;
+                binFreq[(size_t) t] = (delta[i] / binAdvance + (float) k) * (float) ratio;
             }
             power[(size_t) t] += mag * mag;
         }
@@ -59,14 +98,7 @@ void PitchShifterPV::frame (float* S) noexcept
     for (int first = 0; first < numBins; first += chunk)
     {
         const int count = std::min (chunk, numBins - first);
-        for (int i = 0; i < count; ++i)
-        {
-            const auto k = (size_t) (first + i);
-            // Kept within one period: a float phase growing without bound would lose the
-            // resolution of its step within minutes, and the octave-down voice would turn rough.
-            sumPhase[k] = std::remainder (sumPhase[k] + binFreq[k] * binAdvance, twoPi);
-            peak[k] = 0.0f;
-        }
+        advance (sumPhase.data() + first, binFreq.data() + first, peak.data() + first, count);
         vectormath::sinCos (sumPhase.data() + first, sines, cosines, count);
 
         for (int i = 0; i < count; ++i)
