@@ -62,16 +62,14 @@ namespace
         return p >= 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p);
     }
 
-    HALVORINE_VECTOR_CLONES
-    void advanceAll (double* phase, const double* frequency, double sampleRate) noexcept
+    [[gnu::always_inline]] inline void advanceAll (double* phase, const double* frequency, double sampleRate) noexcept
     {
         for (int k = 0; k < lanes; ++k)
             phase[k] = advanced (phase[k], frequency[k] / sampleRate);
     }
 
     // Each voice's low-pass on its sine at the common level: y = gain x - a1 y1 - a2 y2.
-    HALVORINE_VECTOR_CLONES
-    void filterAll (const double* sine, double level, double gain, double a1, double a2,
+    [[gnu::always_inline]] inline void filterAll (const double* sine, double level, double gain, double a1, double a2,
                     double* y1, double* y2, double* y) noexcept
     {
         for (int k = 0; k < lanes; ++k)
@@ -84,8 +82,7 @@ namespace
 
     // Each voice's sawtooth sample with its polynomial band-limited step correction (when
     // `shaped`), then its phase advanced by the same frequency.
-    HALVORINE_VECTOR_CLONES
-    void sawAll (double* phase, const double* frequency, double sampleRate, bool shaped, double* saw) noexcept
+    [[gnu::always_inline]] inline void sawAll (double* phase, const double* frequency, double sampleRate, bool shaped, double* saw) noexcept
     {
         for (int k = 0; k < lanes; ++k)
         {
@@ -105,7 +102,9 @@ namespace
     }
 }
 
-void DroneEngine::process (double& left, double& right) noexcept
+// The lane loops below are inlined into each clone of this function (one call a sample to the
+// clone the processor runs best, instead of one per loop).
+HALVORINE_VECTOR_CLONES void DroneEngine::process (double& left, double& right) noexcept
 {
     // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
     // The idle lanes stand still at phase 0, where every sine is 0.
