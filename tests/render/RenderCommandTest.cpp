@@ -245,27 +245,36 @@ TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileAndEndsByItsSignal)
     }
 }
 
-TEST_F (RenderCommand, writesTheFormatItsExtensionNames)
+TEST_F (RenderCommand, writesTheFormatItsExtensionNamesTheSameEveryTime)
 {
     writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, 2205);
 
     struct Case { const char* name; int format; };
-    for (const auto& c : { Case { "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
-                           Case { "out.WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
-                           Case { "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
-                           Case { "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
-                           Case { "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 } })
+    const Case cases[] = { { "out.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+                           { "out.WAV", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
+                           { "out.aiff", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+                           { "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
+                           { "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 } };
+
+    std::vector<juce::MemoryBlock> first;
+    for (const auto& c : cases)
     {
         ASSERT_EQ (render ({ "in.wav", c.name, "--tail", "0.1" }).status, 0) << c.name;
-        const auto first = bytesOf (file (c.name));
-        ASSERT_EQ (render ({ "in.wav", c.name, "--tail", "0.1" }).status, 0) << c.name;
-        EXPECT_EQ (bytesOf (file (c.name)), first) << c.name << ": the same render gave other bytes";
+        first.push_back (bytesOf (file (c.name)));
 
         const auto sound = soundAt (file (c.name));
         EXPECT_EQ (sound.format & (SF_FORMAT_TYPEMASK | SF_FORMAT_SUBMASK), c.format) << c.name;
         EXPECT_EQ (sound.channels, 2);
         EXPECT_EQ (sound.rate, 22050);
         EXPECT_EQ (sound.frames, 2205 + 2205);
+    }
+
+    // A second later (a header holding the time of day would differ), the same bytes.
+    std::this_thread::sleep_for (std::chrono::milliseconds (1100));
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        ASSERT_EQ (render ({ "in.wav", cases[i].name, "--tail", "0.1" }).status, 0);
+        EXPECT_EQ (bytesOf (file (cases[i].name)), first[i]) << cases[i].name << ": the same render gave other bytes";
     }
 }
 

@@ -342,7 +342,8 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
         discard();
         return "cannot write " + path + " (" + reason + ")";
     }
-    sf_command (file, SFC_SET_CLIPPING, nullptr, SF_TRUE);   // FLAC's integers clip instead of wrapping
+    sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);   // it holds the time of day: renders would differ
+    sf_command (file, SFC_SET_CLIPPING, nullptr, SF_TRUE);          // FLAC's integers clip instead of wrapping
     return std::nullopt;
 }
 
