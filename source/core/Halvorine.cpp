@@ -110,15 +110,23 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
 
     float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f, peakGlitch = 0.0f, peakEvo = 0.0f, peakGhost = 0.0f;
 
-    // In passes over up to `chunk` samples: the voice and the engines, sample by sample; then the
-    // tanh that saturates Bloom's and the Ghost's outputs (nothing feeds back from it), all at
-    // once; then the mix and the final stage, sample by sample. Every input of a pass is read
-    // before its first output is written.
+    // In passes over up to `chunk` samples: the voice and its analysis, sample by sample, noting
+    // where the analysis has news for the engines; then each engine over the pass (the Drone,
+    // Pitch Evo and the Ghost in stretches between that news, which reaches them before the
+    // sample it came with, as it would sample by sample); then the tanh that saturates Bloom's
+    // and the Ghost's outputs (nothing feeds back from it), all at once; then the mix and the
+    // final stage, sample by sample. Every input of a pass is read before its first output is
+    // written.
     constexpr int chunk = BloomEngine::maxPass;
+    static_assert (DroneEngine::maxPass == chunk && PitchEvoEngine::maxPass == chunk && GhostEngine::maxPass == chunk);
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
         double voices[chunk], bL[chunk], bR[chunk], dL[chunk], dR[chunk], gL[chunk], gR[chunk], eL[chunk], eR[chunk], h[chunk];
+
+        struct News { int at; bool pitch, control; double note, loudness, brightness; };
+        News news[chunk];
+        int newsCount = 0;
 
         for (int j = 0; j < n; ++j)
         {
@@ -127,29 +135,43 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
             const double arriving = (double) sum * 0.5 * g * voiceScale;
             peakInput = std::max (peakInput, std::abs ((float) arriving));   // the meter shows the voice as it arrives
-            const double voice = dcBlocker.process (arriving);
+            voices[j] = dcBlocker.process (arriving);
 
-            analysis.process (voice);
-            if (analysis.pitchUpdated)
-            {
-                drone.setNote (analysis.note);
-                evo.hearNote ((int) std::lround (analysis.note));   // halves away from zero
-            }
-            if (analysis.controlTick)
-            {
-                drone.setDynamics (analysis.loudness, analysis.brightness);
-                ghost.setLoudness (analysis.loudness);
-                evo.setLoudness (analysis.loudness);
-            }
-
-            voices[j] = voice;
-            drone.process (dL[j], dR[j]);
-            glitch.process (voice, gL[j], gR[j]);
-            evo.process (eL[j], eR[j]);
-            h[j] = ghost.processUnsaturated (voice);   // mono: to both sides
+            analysis.process (voices[j]);
+            if (analysis.pitchUpdated || analysis.controlTick)
+                news[newsCount++] = { j, analysis.pitchUpdated, analysis.controlTick,
+                                      analysis.note, analysis.loudness, analysis.brightness };
         }
 
-        bloom.processUnsaturated (voices, bL, bR, n);   // the voice alone drives it
+        bloom.processUnsaturated (voices, bL, bR, n);   // the voice alone drives these two
+        for (int j = 0; j < n; ++j)
+            glitch.process (voices[j], gL[j], gR[j]);
+
+        for (int k = 0, from = 0; k <= newsCount; ++k)
+        {
+            const int to = k < newsCount ? news[k].at : n;
+            if (to > from)
+            {
+                drone.process (dL + from, dR + from, to - from);
+                evo.process (eL + from, eR + from, to - from);
+                ghost.processUnsaturated (voices + from, h + from, to - from);   // mono: to both sides
+                from = to;
+            }
+            if (k == newsCount)
+                break;
+            if (news[k].pitch)
+            {
+                drone.setNote (news[k].note);
+                evo.hearNote ((int) std::lround (news[k].note));   // halves away from zero
+            }
+            if (news[k].control)
+            {
+                drone.setDynamics (news[k].loudness, news[k].brightness);
+                ghost.setLoudness (news[k].loudness);
+                evo.setLoudness (news[k].loudness);
+            }
+        }
+
         vectormath::tanh (bL, bL, n);
         vectormath::tanh (bR, bR, n);
         vectormath::tanh (h, h, n);

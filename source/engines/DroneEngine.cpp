@@ -102,9 +102,14 @@ namespace
     }
 }
 
-// The lane loops below are inlined into each clone of this function (one call a sample to the
-// clone the processor runs best, instead of one per loop).
-HALVORINE_VECTOR_CLONES void DroneEngine::process (double& left, double& right) noexcept
+void DroneEngine::process (double& left, double& right) noexcept
+{
+    process (&left, &right, 1);
+}
+
+// The lane loops above are inlined into each clone of this function. The phases of a pass are
+// found sample by sample (nothing feeds back into them), then all their sines at once.
+HALVORINE_VECTOR_CLONES void DroneEngine::process (double* left, double* right, int n) noexcept
 {
     // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
     // The idle lanes stand still at phase 0, where every sine is 0.
@@ -113,37 +118,55 @@ HALVORINE_VECTOR_CLONES void DroneEngine::process (double& left, double& right) 
     static constexpr double panL[numVoices]  = { 0.9, 0.65, 0.55, 0.55, 0.45, 0.2 };
     static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
 
-    const double a = amplitude.next();
+    // Filled for the pass's n samples before they are read.
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    double vibrato[maxPass][lanes], frequency[maxPass][lanes], sine[maxPass][lanes];
 
-    double vibratoOut[lanes], m[lanes] = {}, sine[lanes], y[lanes];
-    vectormath::sinTwoPi (voices.vibratoPhase, vibratoOut, lanes);
-    advanceAll (voices.vibratoPhase, rate, sampleRate);
-    for (size_t k = 0; k < numVoices; ++k)
-        m[k] = voiceFreq[k].next() + depth[k] * vibratoOut[k];
+    for (int j = 0; j < n; ++j)
+    {
+        std::copy (voices.vibratoPhase, voices.vibratoPhase + lanes, vibrato[j]);
+        advanceAll (voices.vibratoPhase, rate, sampleRate);
+    }
+    vectormath::sinTwoPi (vibrato[0], vibrato[0], n * lanes);
+   #pragma GCC diagnostic pop
 
-    vectormath::sinTwoPi (voices.oscillatorPhase, sine, lanes);
-    advanceAll (voices.oscillatorPhase, m, sampleRate);
+    for (int j = 0; j < n; ++j)
+    {
+        double* m = frequency[j];
+        for (int k = 0; k < lanes; ++k)
+            m[k] = k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0;
+        std::copy (voices.oscillatorPhase, voices.oscillatorPhase + lanes, sine[j]);
+        advanceAll (voices.oscillatorPhase, m, sampleRate);
+    }
+    vectormath::sinTwoPi (sine[0], sine[0], n * lanes);
 
     filterShape.setParams (cutoff, 0.4);
-    filterAll (sine, a, filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
-
-    left = right = 0.0;
-    for (size_t k = 0; k < numVoices; ++k)
+    for (int j = 0; j < n; ++j)
     {
-        left += y[k] * panL[k];
-        right += y[k] * panR[k];
-    }
+        double y[lanes];
+        filterAll (sine[j], amplitude.next(), filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
 
-    // Sawtooths at the same frequencies; their phases run on in the modes without a saw layer,
-    // so a mode switch finds them in step.
-    double saw[lanes] = {};
-    sawAll (voices.sawPhase, m, sampleRate, sawAmount != 0.0, saw);
-    if (sawAmount != 0.0)
-    {
-        double sawSum = 0.0;
+        double l = 0.0, r = 0.0;
         for (size_t k = 0; k < numVoices; ++k)
-            sawSum += saw[k];
-        left += sawSum * sawAmount;
-        right += sawSum * sawAmount;
+        {
+            l += y[k] * panL[k];
+            r += y[k] * panR[k];
+        }
+
+        // Sawtooths at the same frequencies; their phases run on in the modes without a saw
+        // layer, so a mode switch finds them in step.
+        double saw[lanes] = {};
+        sawAll (voices.sawPhase, frequency[j], sampleRate, sawAmount != 0.0, saw);
+        if (sawAmount != 0.0)
+        {
+            double sawSum = 0.0;
+            for (size_t k = 0; k < numVoices; ++k)
+                sawSum += saw[k];
+            l += sawSum * sawAmount;
+            r += sawSum * sawAmount;
+        }
+        left[j] = l;
+        right[j] = r;
     }
 }

@@ -32,6 +32,9 @@ public:
     void setNote (double note) noexcept;
     void setDynamics (double loudness, double brightness) noexcept;
     void process (double& left, double& right) noexcept;
+    // Up to maxPass samples at once, each as the one above would give it.
+    static constexpr int maxPass = 64;
+    void process (double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }
     const LinearRamp<double>& voiceGlide (int voice) const noexcept { return voiceFreq[(size_t) voice]; }   // Hz

@@ -46,6 +46,13 @@ public:
     // The same before the output's tanh and ceiling (outputCeiling x tanh of this), which
     // nothing inside feeds back from: a caller can saturate many samples at once.
     double processUnsaturated (double voice) noexcept;
+    // Up to maxPass samples at once, each as the one above would give it.
+    static constexpr int maxPass = 64;
+    void processUnsaturated (const double* voice, double* out, int n) noexcept
+    {
+        for (int j = 0; j < n; ++j)
+            out[j] = processUnsaturated (voice[j]);
+    }
 
     int getMode() const noexcept { return mode; }
     const LinearRamp<double>& tapDelaySamples (int tap) const noexcept { return tapDelay[(size_t) tap]; }

@@ -36,6 +36,9 @@ public:
     void hearNote (int note) noexcept { noteWalker.pushNote (note); }   // a note the voice sang
     void seed (juce::int64 newSeed) noexcept { noteWalker.seed (newSeed); }
     void process (double& left, double& right) noexcept;
+    // Up to maxPass samples at once, each as the one above would give it.
+    static constexpr int maxPass = 64;
+    void process (double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }
     int getPattern() const noexcept { return noteWalker.getPattern(); }
