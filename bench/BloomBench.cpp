@@ -3,6 +3,7 @@
 #include "Support.h"
 
 #include "dsp/Stft.h"
+#include "dsp/VectorMath.h"
 #include "engines/BloomEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -29,8 +30,14 @@ namespace
         b.prepare (48000);
         b.setMode ((int) state.range (0));
         b.setTexture ((int) state.range (1));
-        double l, r;
-        runOneSecond (state, 48000, [&] (int, double x) { b.process (x, l, r); return l + r; });
+        double l[64], r[64];
+        runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n)
+        {
+            b.processUnsaturated (x, l, r, n);
+            vectormath::tanh (l, l, n);
+            vectormath::tanh (r, r, n);
+            return sumOf (l, r, n);
+        });
     }
 }
 

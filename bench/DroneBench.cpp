@@ -1,4 +1,5 @@
-// The Drone engine per second of audio, with a tick and a note change as the frame gives them.
+// The Drone engine per second of audio in passes of 64, as the processor runs it, with a tick
+// and a note change as the frame gives them.
 
 #include "Support.h"
 
@@ -14,15 +15,15 @@ namespace
         d.prepare (48000);
         d.setMode ((int) state.range (0));
         int note = 0;
-        double l, r;
-        runOneSecond (state, 48000, [&] (int n, double)
+        double l[64], r[64];
+        runOneSecondInPasses (state, 48000, [&] (int first, const double*, int n)
         {
-            if (n % 960 == 0)
-                d.setDynamics (0.5, (n % 1920) == 0 ? 0.4 : 0.6);   // the cutoff moves on every tick
-            if (n % 512 == 0)
+            if (first % 960 == 0)
+                d.setDynamics (0.5, (first % 1920) == 0 ? 0.4 : 0.6);   // the cutoff moves on every tick
+            if (first % 512 == 0)
                 d.setNote (57 + (note++ % 5));
-            d.process (l, r);
-            return l + r;
+            d.process (l, r, n);
+            return sumOf (l, r, n);
         });
     }
 }

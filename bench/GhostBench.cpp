@@ -4,6 +4,7 @@
 #include "Support.h"
 
 #include "core/Halvorine.h"
+#include "dsp/VectorMath.h"
 #include "engines/GhostEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -34,7 +35,16 @@ namespace
         g.prepare (48000);
         g.setMode ((int) state.range (0));
         g.setLoudness (0.6);
-        runOneSecond (state, 48000, [&] (int, double x) { return g.process (x); });
+        double out[64];
+        runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n)
+        {
+            g.processUnsaturated (x, out, n);
+            vectormath::tanh (out, out, n);
+            double sum = 0;
+            for (int i = 0; i < n; ++i)
+                sum += GhostEngine::outputCeiling * out[i];
+            return sum;
+        });
     }
 
     // Blocks of 64 from prepare: every eighth block holds sample 512 k, where the pitch detection

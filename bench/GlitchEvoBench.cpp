@@ -1,4 +1,5 @@
-// The Glitch and Pitch Evo engines per second of audio.
+// The Glitch and Pitch Evo engines per second of audio (Pitch Evo in passes of 64, as the
+// processor runs it).
 
 #include "Support.h"
 
@@ -25,8 +26,8 @@ namespace
         e.prepare (48000);
         e.setMode ((int) state.range (0));
         e.setLoudness (1.0);   // a chord change every four seconds
-        double l, r;
-        runOneSecond (state, 48000, [&] (int, double) { e.process (l, r); return l + r; });
+        double l[64], r[64];
+        runOneSecondInPasses (state, 48000, [&] (int, const double*, int n) { e.process (l, r, n); return sumOf (l, r, n); });
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -36,4 +37,31 @@ void runOneSecond (benchmark::State& state, double rate, PerSample&& perSample)
         benchmark::DoNotOptimize (sum);
     }
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The same in passes of 64 samples, as the processor runs its engines: perPass (index of the
+// pass's first sample, its voice samples, their count) -> the sum of its outputs.
+template <typename PerPass>
+void runOneSecondInPasses (benchmark::State& state, double rate, PerPass&& perPass)
+{
+    constexpr int pass = 64;
+    const auto input = voiceSamples<double> (rate, (size_t) rate);
+    const juce::ScopedNoDenormals noDenormals;
+    double sum = 0;
+    for (auto _ : state)
+    {
+        for (size_t n = 0; n < input.size(); n += pass)
+            sum += perPass ((int) n, input.data() + n, (int) std::min<size_t> (pass, input.size() - n));
+        benchmark::DoNotOptimize (sum);
+    }
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// The sum of n values of each side.
+inline double sumOf (const double* left, const double* right, int n)
+{
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += left[i] + right[i];
+    return sum;
 }
