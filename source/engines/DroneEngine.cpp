@@ -121,14 +121,15 @@ HALVORINE_VECTOR_CLONES void DroneEngine::process (double* left, double* right, 
     // Filled for the pass's n samples before they are read.
    #pragma GCC diagnostic push
    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-    double vibrato[maxPass][lanes], frequency[maxPass][lanes], sine[maxPass][lanes];
+    // The sines are taken of the six voices' lanes only, packed.
+    double vibrato[maxPass][numVoices], frequency[maxPass][lanes], oscillator[maxPass][numVoices];
 
     for (int j = 0; j < n; ++j)
     {
-        std::copy (voices.vibratoPhase, voices.vibratoPhase + lanes, vibrato[j]);
+        std::copy (voices.vibratoPhase, voices.vibratoPhase + numVoices, vibrato[j]);
         advanceAll (voices.vibratoPhase, rate, sampleRate);
     }
-    vectormath::sinTwoPi (vibrato[0], vibrato[0], n * lanes);
+    vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
    #pragma GCC diagnostic pop
 
     for (int j = 0; j < n; ++j)
@@ -136,16 +137,17 @@ HALVORINE_VECTOR_CLONES void DroneEngine::process (double* left, double* right, 
         double* m = frequency[j];
         for (int k = 0; k < lanes; ++k)
             m[k] = k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0;
-        std::copy (voices.oscillatorPhase, voices.oscillatorPhase + lanes, sine[j]);
+        std::copy (voices.oscillatorPhase, voices.oscillatorPhase + numVoices, oscillator[j]);
         advanceAll (voices.oscillatorPhase, m, sampleRate);
     }
-    vectormath::sinTwoPi (sine[0], sine[0], n * lanes);
+    vectormath::sinTwoPi (oscillator[0], oscillator[0], n * numVoices);
 
     filterShape.setParams (cutoff, 0.4);
     for (int j = 0; j < n; ++j)
     {
-        double y[lanes];
-        filterAll (sine[j], amplitude.next(), filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
+        double sine[lanes] = {}, y[lanes];
+        std::copy (oscillator[j], oscillator[j] + numVoices, sine);
+        filterAll (sine, amplitude.next(), filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
 
         double l = 0.0, r = 0.0;
         for (size_t k = 0; k < numVoices; ++k)
