@@ -54,6 +54,14 @@ void PitchShifterPV::prepare (double newRatio)
     ratio = newRatio;
     for (auto* array : { &lastPhase, &sumPhase, &power, &binFreq, &peak })
         array->assign ((size_t) numBins, 0.0f);
+
+    // Where each analysis bin moves: k x ratio, halves away from zero; -1 past the last bin.
+    target.resize ((size_t) numBins);
+    for (int k = 0; k < numBins; ++k)
+    {
+        const long t = std::lround ((double) k * ratio);
+        target[(size_t) k] = t < 0 || t > numBins - 1 ? -1 : (int) t;
+    }
     stft.prepare ([this] (float* spectrum, int) { frame (spectrum); });
 }
 
@@ -80,8 +88,8 @@ void PitchShifterPV::frame (float* S) noexcept
         for (int i = 0; i < count; ++i)
         {
             const int k = first + i;
-            const long t = std::lround ((double) k * ratio);
-            if (t < 0 || t > numBins - 1)
+            const int t = target[(size_t) k];
+            if (t < 0)
                 continue;
 
             const float mag = magnitude[i];

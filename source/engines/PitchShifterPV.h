@@ -46,4 +46,5 @@ private:
     double ratio = 0.5;
     Stft stft;
     std::vector<float> lastPhase, sumPhase, power, binFreq, peak;
+    std::vector<int> target;   // the output bin of each analysis bin, or -1
 };
