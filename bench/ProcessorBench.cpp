@@ -9,14 +9,17 @@
 
 namespace
 {
-    // args: sample rate, block size. Each iteration processes one second of audio, so the
-    // reported time is the CPU cost of one second; real time divided by it is the headroom.
-    void processOneSecond (benchmark::State& state)
+    // Each iteration processes one second of audio, so the reported time is the CPU cost of one
+    // second; real time divided by it is the headroom. Settings: parameter ID and real value.
+    void runOneSecond (benchmark::State& state, double rate, int block,
+                       std::initializer_list<std::pair<const char*, float>> settings = {})
     {
-        const double rate = (double) state.range (0);
-        const int block = (int) state.range (1);
-
         Halvorine p;
+        for (const auto& [id, value] : settings)
+        {
+            auto* parameter = p.apvts.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
         p.setRateAndBufferSizeDetails (rate, block);
         p.prepareToPlay (rate, block);
 
@@ -43,6 +46,20 @@ namespace
 
         state.counters["x_realtime"] = benchmark::Counter ((double) blocks * block / rate * (double) state.iterations(),
                                                            benchmark::Counter::kIsRate);
+    }
+
+    // args: sample rate, block size.
+    void processOneSecond (benchmark::State& state)
+    {
+        runOneSecond (state, (double) state.range (0), (int) state.range (1));
+    }
+
+    // Every engine in its costliest mode at once: Bloom in Glass with Tremolo Wild, the Drone
+    // with its saw layer, Glitch's Granular, Pitch Evo with its octaves.
+    void processOneSecondCostliest (benchmark::State& state)
+    {
+        runOneSecond (state, 48000, 512, { { "bloom_mode", 4.0f }, { "bloom_texture", 3.0f }, { "drone_mode", 2.0f },
+                                           { "glitch_mode", 4.0f }, { "evo_mode", 2.0f }, { "ghost_mode", 4.0f } });
     }
 
     void renderOneMinute (benchmark::State& state)
@@ -76,6 +93,7 @@ namespace
     }
 }
 
+BENCHMARK (processOneSecondCostliest)->Unit (benchmark::kMillisecond);
 BENCHMARK (processOneSecond)
     ->ArgNames ({ "rate", "block" })
     ->Args ({ 44100, 64 })->Args ({ 44100, 512 })
