@@ -1,5 +1,4 @@
-// The Glitch and Pitch Evo engines per second of audio (Pitch Evo in passes of 64, as the
-// processor runs it).
+// The Glitch and Pitch Evo engines per second of audio, in passes of 64 as the processor runs them.
 
 #include "Support.h"
 
@@ -16,8 +15,8 @@ namespace
         GlitchEngine g;
         g.prepare (48000);
         g.setMode ((int) state.range (0));
-        double l, r;
-        runOneSecond (state, 48000, [&] (int, double x) { g.process (x, l, r); return l + r; });
+        double l[64], r[64];
+        runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n) { g.process (x, l, r, n); return sumOf (l, r, n); });
     }
 
     void evoOneSecond (benchmark::State& state)

@@ -118,7 +118,8 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     // final stage, sample by sample. Every input of a pass is read before its first output is
     // written.
     constexpr int chunk = BloomEngine::maxPass;
-    static_assert (DroneEngine::maxPass == chunk && PitchEvoEngine::maxPass == chunk && GhostEngine::maxPass == chunk);
+    static_assert (DroneEngine::maxPass == chunk && GlitchEngine::maxPass == chunk && PitchEvoEngine::maxPass == chunk
+                   && GhostEngine::maxPass == chunk);
     for (int start = 0; start < numSamples; start += chunk)
     {
         const int n = std::min (chunk, numSamples - start);
@@ -144,8 +145,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
         }
 
         bloom.processUnsaturated (voices, bL, bR, n);   // the voice alone drives these two
-        for (int j = 0; j < n; ++j)
-            glitch.process (voices[j], gL[j], gR[j]);
+        glitch.process (voices, gL, gR, n);
 
         for (int k = 0, from = 0; k <= newsCount; ++k)
         {

@@ -28,6 +28,9 @@ public:
     void prepare (double newSampleRate);
     void setMode (int index) noexcept;
     void process (double input, double& left, double& right) noexcept;
+    // Up to maxPass samples at once, each as the one above would give it.
+    static constexpr int maxPass = 64;
+    void process (const double* input, double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }
     double playHead() const noexcept { return readPos; }          // in the region, in samples
