@@ -8,13 +8,16 @@
 
 namespace
 {
-    // The two transforms every Stft runs, planned once. In place and for any alignment, as JUCE's
-    // FFT plans them: FFTW's choice of algorithm (and so the last bits of every spectrum) stays
-    // what the engines were tuned with. FFTW_ESTIMATE chooses without timing anything, so the
-    // plans are the same on every run of this machine.
+    // The transforms every Stft runs, planned once. FFTW_ESTIMATE chooses without timing
+    // anything, so the plans are the same on every run of this machine.
+    //  - In place and for any alignment, as JUCE's FFT plans them: FFTW's choice of algorithm
+    //    (and so the last bits of every spectrum) stays what the engines were tuned with.
+    //  - Out of place on buffers of FFTW's own alignment: about twice as fast; the spectra
+    //    differ from the others in their last bits.
     struct Plans
     {
-        fftwf_plan forward = nullptr, inverse = nullptr;
+        fftwf_plan forward = nullptr, inverse = nullptr;            // in place
+        fftwf_plan forwardApart = nullptr, inverseApart = nullptr;  // out of place, aligned
 
         Plans()
         {
@@ -25,6 +28,11 @@ namespace
             auto* real = reinterpret_cast<float*> (buffer);
             forward = fftwf_plan_dft_r2c_1d (Stft::size, real, buffer, FFTW_ESTIMATE | FFTW_UNALIGNED);
             inverse = fftwf_plan_dft_c2r_1d (Stft::size, buffer, real, FFTW_ESTIMATE | FFTW_UNALIGNED);
+
+            auto* samples = fftwf_alloc_real ((size_t) Stft::size);
+            forwardApart = fftwf_plan_dft_r2c_1d (Stft::size, samples, buffer, FFTW_ESTIMATE);
+            inverseApart = fftwf_plan_dft_c2r_1d (Stft::size, buffer, samples, FFTW_ESTIMATE);
+            fftwf_free (samples);
             fftwf_free (buffer);
         }
     };
@@ -35,22 +43,25 @@ namespace
         return shared;
     }
 
-    // Executing a plan is safe from any thread. Both transforms work in place on 2 x numBins
-    // floats: size samples (and two spare) become numBins complex values, and back.
-    void forward (float* data) noexcept
+    // Executing a plan is safe from any thread. The frame's size samples become numBins complex
+    // values (in place: in the same 2 x numBins floats), and back; the inverse overwrites the
+    // spectrum.
+    void forward (float* frame, float* spectrum) noexcept
     {
-        fftwf_execute_dft_r2c (plans().forward, data, reinterpret_cast<fftwf_complex*> (data));
+        auto* bins = reinterpret_cast<fftwf_complex*> (spectrum);
+        fftwf_execute_dft_r2c (frame == spectrum ? plans().forward : plans().forwardApart, frame, bins);
     }
 
-    void inverse (float* data) noexcept
+    void inverse (float* spectrum, float* frame) noexcept
     {
-        fftwf_execute_dft_c2r (plans().inverse, reinterpret_cast<fftwf_complex*> (data), data);
+        auto* bins = reinterpret_cast<fftwf_complex*> (spectrum);
+        fftwf_execute_dft_c2r (frame == spectrum ? plans().inverse : plans().inverseApart, bins, frame);
     }
 }
 
 void Stft::FreeAligned::operator() (float* p) const noexcept { fftwf_free (p); }
 
-void Stft::prepare (Callback newCallback)
+void Stft::prepare (Callback newCallback, Transforms kind)
 {
     callback = std::move (newCallback);
     plans();
@@ -65,13 +76,19 @@ void Stft::prepare (Callback newCallback)
     if (work == nullptr)
         work.reset (fftwf_alloc_real ((size_t) (2 * numBins)));
     std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
+    if (kind == Transforms::apart && separateSpectrum == nullptr)
+        separateSpectrum.reset (fftwf_alloc_real ((size_t) (2 * numBins)));
+    if (kind == Transforms::inPlace)
+        separateSpectrum.reset();
+    spectrum = separateSpectrum != nullptr ? separateSpectrum.get() : work.get();
     inPos = outPos = hopCount = 0;
 
     // The round trip's gain, measured, so nothing depends on how the transforms scale.
     work[0] = 1.0f;
-    forward (work.get());
-    inverse (work.get());
+    forward (work.get(), spectrum);
+    inverse (spectrum, work.get());
     const float g = work[0];
+    std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
 
     // Every output sample collects N / hop frames, each windowed twice.
     float s = 0.0f;
@@ -91,9 +108,9 @@ void Stft::doFrame() noexcept
     for (int i = toEnd; i < size; ++i)
         x[i] = inRing[(size_t) (i - toEnd)] * window[(size_t) i];
 
-    forward (x);
-    callback (x, numBins);
-    inverse (x);
+    forward (x, spectrum);
+    callback (spectrum, numBins);
+    inverse (spectrum, x);
 
     // outPos points past the slot read in this call: frame sample i leaves i + 1 calls later.
     const int beforeWrap = std::min (size, 2 * size - outPos);

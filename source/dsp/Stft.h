@@ -36,8 +36,13 @@ public:
 
     static constexpr int latency() noexcept { return size; }
 
+    // How the transforms run: in place, with the very numbers the engines were tuned with, or
+    // apart, on a separate aligned spectrum, twice as fast, the spectra's last bits different
+    // (for a callback whose output does not hang on them).
+    enum class Transforms { inPlace, apart };
+
     // Allocates; starts from a clean state every time.
-    void prepare (Callback newCallback);
+    void prepare (Callback newCallback, Transforms = Transforms::inPlace);
 
     float processSample (float x) noexcept
     {
@@ -69,6 +74,8 @@ private:
     std::vector<float> window;
     std::vector<float> inRing;    // the last size inputs, circular
     std::vector<float> outRing;   // 2 x size overlap-add accumulator, circular
-    AlignedFloats work;           // 2 x numBins: the windowed frame, its spectrum, its resynthesis
+    AlignedFloats work;               // 2 x numBins: the windowed frame (in place: its spectrum), its resynthesis
+    AlignedFloats separateSpectrum;   // apart: numBins interleaved complex values
+    float* spectrum = nullptr;        // where the callback's bins are
     Callback callback;
 };

@@ -62,7 +62,7 @@ void PitchShifterPV::prepare (double newRatio)
         const long t = std::lround ((double) k * ratio);
         target[(size_t) k] = t < 0 || t > numBins - 1 ? -1 : (int) t;
     }
-    stft.prepare ([this] (float* spectrum, int) { frame (spectrum); });
+    stft.prepare ([this] (float* spectrum, int) { frame (spectrum); }, Stft::Transforms::apart);
 }
 
 void PitchShifterPV::frame (float* S) noexcept
