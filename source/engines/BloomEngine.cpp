@@ -66,7 +66,7 @@ void BloomEngine::process (double x, double& left, double& right) noexcept
 
 // Sample by sample where anything feeds back; the sines of the modulators and the tanh of the
 // voice and of the early sound, which nothing feeds back from, for the whole pass at once.
-void BloomEngine::processUnsaturated (const double* x, double* left, double* right, int n) noexcept
+HALVORINE_VECTOR_CLONES void BloomEngine::processUnsaturated (const double* x, double* left, double* right, int n) noexcept
 {
     const auto& r = modes[mode];
     const auto& t = textures[texture];

@@ -1,6 +1,7 @@
 #include "GhostEngine.h"
 
 #include "dsp/Units.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,15 +46,25 @@ double GhostEngine::process (double voice) noexcept
 
 double GhostEngine::processUnsaturated (double voice) noexcept
 {
-    const double y = inputTone.process (voice);
-    const float p = octaveShifter.processSample ((float) y);
-    tail.write ((double) (p * octaveMakeUp));
+    double out;
+    processUnsaturated (&voice, &out, 1);
+    return out;
+}
 
-    double taps[3];
-    for (size_t k = 0; k < 3; ++k)
-        taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
+HALVORINE_VECTOR_CLONES void GhostEngine::processUnsaturated (const double* voice, double* out, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double y = inputTone.process (voice[j]);
+        const float p = octaveShifter.processSample ((float) y);
+        tail.write ((double) (p * octaveMakeUp));
 
-    const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
-    const double e = drive.process (feedTarget);
-    return driveGain * e * z;
+        double taps[3];
+        for (size_t k = 0; k < 3; ++k)
+            taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
+
+        const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
+        const double e = drive.process (feedTarget);
+        out[j] = driveGain * e * z;
+    }
 }

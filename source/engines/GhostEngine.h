@@ -48,11 +48,7 @@ public:
     double processUnsaturated (double voice) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
     static constexpr int maxPass = 64;
-    void processUnsaturated (const double* voice, double* out, int n) noexcept
-    {
-        for (int j = 0; j < n; ++j)
-            out[j] = processUnsaturated (voice[j]);
-    }
+    void processUnsaturated (const double* voice, double* out, int n) noexcept;
 
     int getMode() const noexcept { return mode; }
     const LinearRamp<double>& tapDelaySamples (int tap) const noexcept { return tapDelay[(size_t) tap]; }

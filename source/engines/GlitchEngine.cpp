@@ -41,7 +41,7 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
     process (&input, &left, &right, 1);
 }
 
-void GlitchEngine::process (const double* input, double* left, double* right, int n) noexcept
+HALVORINE_VECTOR_CLONES void GlitchEngine::process (const double* input, double* left, double* right, int n) noexcept
 {
     const auto& row = modes[mode];
 

@@ -71,7 +71,7 @@ void PitchEvoEngine::process (double& left, double& right) noexcept
     process (&left, &right, 1);
 }
 
-void PitchEvoEngine::process (double* left, double* right, int n) noexcept
+HALVORINE_VECTOR_CLONES void PitchEvoEngine::process (double* left, double* right, int n) noexcept
 {
     // The phases of the three fundamentals and the three octaves of the pass, found sample by
     // sample (nothing feeds back into them), then all their sines at once. Without an octave
