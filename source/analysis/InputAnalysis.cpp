@@ -71,27 +71,24 @@ void InputAnalysis::process (double v) noexcept
 
 namespace
 {
-    // Four lags side by side: each lane is one lag's own sum, still taken over k in order, so
-    // the results are those of the plain loop.
-    typedef double Lanes __attribute__ ((vector_size (32)));
+    // Eight lags side by side: each lane is one lag's own sum, still taken over k in order, so
+    // the results are those of the plain loop (one AVX-512 vector, two of AVX2, four of SSE2).
+    typedef double Lanes __attribute__ ((vector_size (64)));
 
     // The difference sums d(lag) for the eight lags first .. first + 7.
     HALVORINE_VECTOR_CLONES
     void eightDifferences (const double* x, int first, double* d) noexcept
     {
-        Lanes low = {}, high = {};
+        Lanes sum = {};
         for (int k = 0; k < InputAnalysis::window; ++k)
         {
-            const Lanes xk = { x[k], x[k], x[k], x[k] };
-            Lanes a, b;
-            std::memcpy (&a, x + k + first, sizeof (a));
-            std::memcpy (&b, x + k + first + 4, sizeof (b));
-            const Lanes da = xk - a, db = xk - b;
-            low += da * da;
-            high += db * db;
+            const double xk = x[k];
+            Lanes lagged;
+            std::memcpy (&lagged, x + k + first, sizeof (lagged));
+            const Lanes difference = xk - lagged;
+            sum += difference * difference;
         }
-        std::memcpy (d, &low, sizeof (low));
-        std::memcpy (d + 4, &high, sizeof (high));
+        std::memcpy (d, &sum, sizeof (sum));
     }
 }
 
