@@ -54,12 +54,13 @@ namespace
         runOneSecond (state, (double) state.range (0), (int) state.range (1));
     }
 
-    // Every engine in its costliest mode at once: Bloom in Glass with Tremolo Wild, the Drone
-    // with its saw layer, Glitch's Granular, Pitch Evo with its octaves.
+    // Every engine in its costliest mode at once: Bloom in Glass with Tremolo Wild, the Drone's
+    // Overtones (with its saw layer), Glitch's Bug (wobble and ring), Pitch Evo's Hollow (with
+    // its octaves), the Ghost's Chorus Thicken.
     void processOneSecondCostliest (benchmark::State& state)
     {
         runOneSecond (state, 48000, 512, { { "bloom_mode", 4.0f }, { "bloom_texture", 3.0f }, { "drone_mode", 2.0f },
-                                           { "glitch_mode", 4.0f }, { "evo_mode", 2.0f }, { "ghost_mode", 4.0f } });
+                                           { "glitch_mode", 2.0f }, { "evo_mode", 2.0f }, { "ghost_mode", 4.0f } });
     }
 
     void renderOneMinute (benchmark::State& state)
