@@ -1,5 +1,7 @@
 #include "Stft.h"
 
+#include "VectorMath.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -98,7 +100,7 @@ void Stft::prepare (Callback newCallback, Transforms kind)
     outGain = 1.0f / (g * s);
 }
 
-void Stft::doFrame() noexcept
+HALVORINE_VECTOR_CLONES void Stft::doFrame() noexcept
 {
     // inPos points past the newest sample: the frame starts with the oldest, at inPos.
     float* const x = work.get();

@@ -1,5 +1,7 @@
 #include "SpectralAverager.h"
 
+#include "dsp/VectorMath.h"
+
 #include <cmath>
 
 void SpectralAverager::prepare()
@@ -8,7 +10,7 @@ void SpectralAverager::prepare()
     stft.prepare ([this] (float* bins, int count) { frame (bins, count); });
 }
 
-void SpectralAverager::frame (float* bins, int count) noexcept
+HALVORINE_VECTOR_CLONES void SpectralAverager::frame (float* bins, int count) noexcept
 {
     for (int k = 0; k < count; ++k)
     {
