@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -215,7 +216,11 @@ void Halvorine::publishPeaks (float input, float bloomOut, float droneOut, float
     ghostPeak.store (ghostOut);
 }
 
-double Halvorine::getTailLengthSeconds() const { return 10.0; }
+// The Drone and Pitch Evo never fall silent: with silence in, they sound on. A host that
+// suspends a plug-in once its input has been silent for the reported tail would cut them off
+// and restart them with a jump, so the tail is infinite (each format's wrapper says so in its
+// own way).
+double Halvorine::getTailLengthSeconds() const { return std::numeric_limits<double>::infinity(); }
 bool Halvorine::acceptsMidi() const { return false; }
 bool Halvorine::producesMidi() const { return false; }
 bool Halvorine::isMidiEffect() const { return false; }

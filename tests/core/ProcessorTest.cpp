@@ -2,6 +2,7 @@
 
 #include "core/Halvorine.h"
 #include "support/Parameters.h"
+#include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
 
@@ -41,11 +42,43 @@ namespace
     }
 }
 
+// Why the tail is infinite: fifteen seconds after the voice has stopped, the Drone and Pitch Evo
+// still sound (about -28 dBFS RMS), so no finite tail would be true.
+TEST (Processor, soundsOnLongAfterTheVoiceStops)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    Halvorine p;
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.prepareToPlay (rate, block);
+
+    auto voice = SungVowel::phrase (rate);
+    juce::AudioBuffer<float> b (2, block);
+    juce::MidiBuffer midi;
+    double lastSecondEnergy = 0.0;
+    const int voiceBlocks = (int) rate / block, totalBlocks = 16 * (int) rate / block;
+    for (int n = 0; n < totalBlocks; ++n)
+    {
+        for (int i = 0; i < block; ++i)
+        {
+            const auto x = n < voiceBlocks ? (float) voice.next() : 0.0f;
+            b.setSample (0, i, x);
+            b.setSample (1, i, x);
+        }
+        p.processBlock (b, midi);
+        if (n >= totalBlocks - voiceBlocks)
+            for (int i = 0; i < block; ++i)
+                lastSecondEnergy += (double) b.getSample (0, i) * b.getSample (0, i);
+    }
+    const double rms = std::sqrt (lastSecondEnergy / (voiceBlocks * block));
+    EXPECT_GT (juce::Decibels::gainToDecibels (rms, -200.0), -40.0);
+}
+
 TEST (Processor, answersTheHostsQuestions)
 {
     Halvorine p;
     EXPECT_EQ (p.getName(), "Halvorine");
-    EXPECT_EQ (p.getTailLengthSeconds(), 10.0);
+    EXPECT_EQ (p.getTailLengthSeconds(), std::numeric_limits<double>::infinity());
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());

@@ -196,7 +196,7 @@ namespace
         report.check (! p->acceptsMidi() && ! p->producesMidi(), prefix + "no MIDI");
         report.check (p->getLatencySamples() == 0, prefix + "latency 0", juce::String (p->getLatencySamples()));
         if (host.format == Format::vst3)
-            report.check (std::abs (p->getTailLengthSeconds() - 10.0) < 1e-6, prefix + "tail 10 s", juce::String (p->getTailLengthSeconds()));
+            report.check (std::isinf (p->getTailLengthSeconds()), prefix + "tail infinite", juce::String (p->getTailLengthSeconds()));
         // One unnamed program: a VST3 host sees no program list for it.
         report.check (p->getNumPrograms() == (host.format == Format::vst3 ? 0 : 1), prefix + "one program", juce::String (p->getNumPrograms()));
     }
