@@ -62,10 +62,11 @@ namespace
         return p >= 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p);
     }
 
-    [[gnu::always_inline]] inline void advanceAll (double* phase, const double* frequency, double sampleRate) noexcept
+    // Each lane's phase advanced by its step (its frequency over the sample rate).
+    [[gnu::always_inline]] inline void advanceAll (double* phase, const double* step) noexcept
     {
         for (int k = 0; k < lanes; ++k)
-            phase[k] = advanced (phase[k], frequency[k] / sampleRate);
+            phase[k] = advanced (phase[k], step[k]);
     }
 
     // Each voice's low-pass on its sine at the common level: y = gain x - a1 y1 - a2 y2.
@@ -81,12 +82,12 @@ namespace
     }
 
     // Each voice's sawtooth sample with its polynomial band-limited step correction (when
-    // `shaped`), then its phase advanced by the same frequency.
-    [[gnu::always_inline]] inline void sawAll (double* phase, const double* frequency, double sampleRate, bool shaped, double* saw) noexcept
+    // `shaped`), then its phase advanced by the same step (|f| / rate is |f / rate| exactly).
+    [[gnu::always_inline]] inline void sawAll (double* phase, const double* step, bool shaped, double* saw) noexcept
     {
         for (int k = 0; k < lanes; ++k)
         {
-            const double dt = std::max (std::abs (frequency[k]) / sampleRate, 0.000001);
+            const double dt = std::max (std::abs (step[k]), 0.000001);
             const double t = phase[k];
             if (shaped)
             {
@@ -122,23 +123,25 @@ HALVORINE_VECTOR_CLONES void DroneEngine::process (double* left, double* right, 
    #pragma GCC diagnostic push
    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     // The sines are taken of the six voices' lanes only, packed.
-    double vibrato[maxPass][numVoices], frequency[maxPass][lanes], oscillator[maxPass][numVoices];
+    double vibrato[maxPass][numVoices], step[maxPass][lanes], oscillator[maxPass][numVoices];
 
+    double vibratoStep[lanes];
+    for (int k = 0; k < lanes; ++k)
+        vibratoStep[k] = rate[k] / sampleRate;
     for (int j = 0; j < n; ++j)
     {
         std::copy (voices.vibratoPhase, voices.vibratoPhase + numVoices, vibrato[j]);
-        advanceAll (voices.vibratoPhase, rate, sampleRate);
+        advanceAll (voices.vibratoPhase, vibratoStep);
     }
     vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
    #pragma GCC diagnostic pop
 
     for (int j = 0; j < n; ++j)
     {
-        double* m = frequency[j];
         for (int k = 0; k < lanes; ++k)
-            m[k] = k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0;
+            step[j][k] = (k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0) / sampleRate;
         std::copy (voices.oscillatorPhase, voices.oscillatorPhase + numVoices, oscillator[j]);
-        advanceAll (voices.oscillatorPhase, m, sampleRate);
+        advanceAll (voices.oscillatorPhase, step[j]);
     }
     vectormath::sinTwoPi (oscillator[0], oscillator[0], n * numVoices);
 
@@ -159,7 +162,7 @@ HALVORINE_VECTOR_CLONES void DroneEngine::process (double* left, double* right, 
         // Sawtooths at the same frequencies; their phases run on in the modes without a saw
         // layer, so a mode switch finds them in step.
         double saw[lanes] = {};
-        sawAll (voices.sawPhase, frequency[j], sampleRate, sawAmount != 0.0, saw);
+        sawAll (voices.sawPhase, step[j], sawAmount != 0.0, saw);
         if (sawAmount != 0.0)
         {
             double sawSum = 0.0;
