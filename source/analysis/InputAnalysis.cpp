@@ -71,24 +71,28 @@ void InputAnalysis::process (double v) noexcept
 
 namespace
 {
-    // Eight lags side by side: each lane is one lag's own sum, still taken over k in order, so
-    // the results are those of the plain loop (one AVX-512 vector, two of AVX2, four of SSE2).
+    // Eight lags side by side in each of two vectors: each lane is one lag's own sum, still taken
+    // over k in order, so the results are those of the plain loop. Two sums in flight keep the
+    // processor busy while each waits for its last addition.
     typedef double Lanes __attribute__ ((vector_size (64)));
 
-    // The difference sums d(lag) for the eight lags first .. first + 7.
+    // The difference sums d(lag) for the sixteen lags first .. first + 15.
     HALVORINE_VECTOR_CLONES
-    void eightDifferences (const double* x, int first, double* d) noexcept
+    void sixteenDifferences (const double* x, int first, double* d) noexcept
     {
-        Lanes sum = {};
+        Lanes low = {}, high = {};
         for (int k = 0; k < InputAnalysis::window; ++k)
         {
             const double xk = x[k];
-            Lanes lagged;
-            std::memcpy (&lagged, x + k + first, sizeof (lagged));
-            const Lanes difference = xk - lagged;
-            sum += difference * difference;
+            Lanes a, b;
+            std::memcpy (&a, x + k + first, sizeof (a));
+            std::memcpy (&b, x + k + first + 8, sizeof (b));
+            const Lanes da = xk - a, db = xk - b;
+            low += da * da;
+            high += db * db;
         }
-        std::memcpy (d, &sum, sizeof (sum));
+        std::memcpy (d, &low, sizeof (low));
+        std::memcpy (d + 8, &high, sizeof (high));
     }
 }
 
@@ -106,9 +110,10 @@ void InputAnalysis::detectPitch() noexcept
         x[k] = pitchRing[(size_t) ((writeIndex + k) % ringSize)];
 
     // Scan lags in order, keeping the running sum. A candidate is the first lag >= 40 below
-    // 0.15; from there the scan descends while the next lag is lower. Lags are computed eight
+    // 0.15; from there the scan descends while the next lag is lower. Lags are computed sixteen
     // at a time; those past the stopping point are discarded.
-    constexpr int batch = 8;
+    constexpr int batch = 16;
+    static_assert (maxLag % batch == 0, "the last batch ends at the longest lag");
     cmndf[0] = 1.0;
     double runningSum = 0.0;
     int candidate = 0;
@@ -117,7 +122,7 @@ void InputAnalysis::detectPitch() noexcept
     for (int first = 1; first <= maxLag && ! stopped; first += batch)
     {
         double d[batch];
-        eightDifferences (x, first, d);
+        sixteenDifferences (x, first, d);
 
         for (int j = 0; j < batch && ! stopped; ++j)
         {
