@@ -71,28 +71,29 @@ void InputAnalysis::process (double v) noexcept
 
 namespace
 {
-    // Eight lags side by side in each of two vectors: each lane is one lag's own sum, still taken
-    // over k in order, so the results are those of the plain loop. Two sums in flight keep the
-    // processor busy while each waits for its last addition.
+    // Eight lags side by side in each of four vectors: each lane is one lag's own sum, still
+    // taken over k in order, so the results are those of the plain loop. Four sums in flight keep
+    // the processor busy while each waits for its last addition.
     typedef double Lanes __attribute__ ((vector_size (64)));
+    constexpr int sums = 4;
 
-    // The difference sums d(lag) for the sixteen lags first .. first + 15.
+    // The difference sums d(lag) for the 32 lags first .. first + 31.
     HALVORINE_VECTOR_CLONES
-    void sixteenDifferences (const double* x, int first, double* d) noexcept
+    void differences (const double* x, int first, double* d) noexcept
     {
-        Lanes low = {}, high = {};
+        Lanes sum[sums] = {};
         for (int k = 0; k < InputAnalysis::window; ++k)
         {
             const double xk = x[k];
-            Lanes a, b;
-            std::memcpy (&a, x + k + first, sizeof (a));
-            std::memcpy (&b, x + k + first + 8, sizeof (b));
-            const Lanes da = xk - a, db = xk - b;
-            low += da * da;
-            high += db * db;
+            for (int s = 0; s < sums; ++s)
+            {
+                Lanes lagged;
+                std::memcpy (&lagged, x + k + first + 8 * s, sizeof (lagged));
+                const Lanes difference = xk - lagged;
+                sum[s] += difference * difference;
+            }
         }
-        std::memcpy (d, &low, sizeof (low));
-        std::memcpy (d + 8, &high, sizeof (high));
+        std::memcpy (d, sum, sizeof (sum));
     }
 }
 
@@ -110,9 +111,9 @@ void InputAnalysis::detectPitch() noexcept
         x[k] = pitchRing[(size_t) ((writeIndex + k) % ringSize)];
 
     // Scan lags in order, keeping the running sum. A candidate is the first lag >= 40 below
-    // 0.15; from there the scan descends while the next lag is lower. Lags are computed sixteen
-    // at a time; those past the stopping point are discarded.
-    constexpr int batch = 16;
+    // 0.15; from there the scan descends while the next lag is lower. Lags are computed 32 at
+    // a time; those past the stopping point are discarded.
+    constexpr int batch = 8 * sums;
     static_assert (maxLag % batch == 0, "the last batch ends at the longest lag");
     cmndf[0] = 1.0;
     double runningSum = 0.0;
@@ -122,7 +123,7 @@ void InputAnalysis::detectPitch() noexcept
     for (int first = 1; first <= maxLag && ! stopped; first += batch)
     {
         double d[batch];
-        sixteenDifferences (x, first, d);
+        differences (x, first, d);
 
         for (int j = 0; j < batch && ! stopped; ++j)
         {
