@@ -19,7 +19,13 @@ struct SineOscillator
     // oscillators at once), or that does not need it this sample.
     void advance (double frequency, double sampleRate) noexcept
     {
-        phase += frequency / sampleRate;
+        advanceBy (frequency / sampleRate);
+    }
+
+    // The same with the step (frequency / sample rate) already known.
+    void advanceBy (double step) noexcept
+    {
+        phase += step;
         if (phase >= 1.0)
             phase -= 1.0;
         else if (phase < 0.0)

@@ -103,8 +103,9 @@ HALVORINE_VECTOR_CLONES void PitchEvoEngine::process (double* left, double* righ
             const double f = glide[v].next();
             fundamentals[j][v] = fundamental[v].phase;
             octaves[j][v] = octave[v].phase;
-            fundamental[v].advance (f, sampleRate);
-            octave[v].advance (2.0 * f, sampleRate);
+            const double step = f / sampleRate;
+            fundamental[v].advanceBy (step);
+            octave[v].advanceBy (2.0 * step);   // (2 f) / rate exactly: doubling is exact
         }
     }
     const bool withOctaves = octaveMix != 0.0;
