@@ -70,8 +70,8 @@ void PitchShifterPV::frame (float* S) noexcept
     std::fill (power.begin(), power.end(), 0.0f);
 
     // The bins go in chunks: the arc tangents, the deviations and the magnitudes (and below, the
-    // phases, sines and cosines) of a chunk are taken at once, the moves bin by bin in order.
-    constexpr int chunk = 16;
+    // phases, sines and cosines) of a chunk of 64 are taken at once, the moves bin by bin in order.
+    constexpr int chunk = 64;
     float re[chunk], im[chunk], phase[chunk], delta[chunk], magnitude[chunk];
 
     for (int first = 0; first < numBins; first += chunk)
