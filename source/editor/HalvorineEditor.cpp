@@ -49,6 +49,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     setupFader (inputSlider, "input");
     inputSlider.setTextValueSuffix (" dB");
     inputAttachment = std::make_unique<SliderAttachment> (processorRef.apvts, "input", inputSlider);
+    describe (inputSlider, "input");
     inputMeter = std::make_unique<LedMeter> (&processorRef.inputPeak, cockpit::cyan);
     addAndMakeVisible (*inputMeter);
     setupCaption (inputCaption, "GAIN   SIG", juce::Justification::centred);
@@ -63,6 +64,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
 
         setupFader (strip.level, row.levelId);
         strip.levelAttachment = std::make_unique<SliderAttachment> (processorRef.apvts, row.levelId, strip.level);
+        describe (strip.level, row.levelId);
 
         meters.push_back (std::make_unique<LedMeter> (&(processorRef.*row.meterSource), cockpit::cyan));
         strip.meter = meters.back().get();
@@ -71,6 +73,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
         addAndMakeVisible (strip.mode);
         fillChoices (strip.mode, row.modeId);
         strip.modeAttachment = std::make_unique<ComboBoxAttachment> (processorRef.apvts, row.modeId, strip.mode);
+        describe (strip.mode, row.modeId);
         setupCaption (strip.modeCaption, "MODE", juce::Justification::centredLeft);
 
         if (row.secondId != nullptr)
@@ -79,6 +82,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
             addAndMakeVisible (strip.second);
             fillChoices (strip.second, row.secondId);
             strip.secondAttachment = std::make_unique<ComboBoxAttachment> (processorRef.apvts, row.secondId, strip.second);
+            describe (strip.second, row.secondId);
             setupCaption (strip.secondCaption, row.secondCaption, juce::Justification::centredLeft);
         }
 
@@ -97,6 +101,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     masterSlider.setTitle (processorRef.apvts.getParameter ("master")->getName (64));
     addAndMakeVisible (masterSlider);
     masterAttachment = std::make_unique<SliderAttachment> (processorRef.apvts, "master", masterSlider);
+    describe (masterSlider, "master");
     setupCaption (masterCaption, "OUTPUT LEVEL", juce::Justification::centred);
 
     setSize (width, height);
@@ -128,6 +133,30 @@ void HalvorineEditor::setupFader (juce::Slider& slider, const juce::String& para
     slider.setPopupDisplayEnabled (true, false, this);
     slider.setTitle (processorRef.apvts.getParameter (parameterId)->getName (64));
     addAndMakeVisible (slider);
+}
+
+// "Input Gain: -6.0 dB", kept up to date as the control moves (the attachment moves it too).
+void HalvorineEditor::describe (juce::Slider& slider, const juce::String& parameterId)
+{
+    auto* parameter = processorRef.apvts.getParameter (parameterId);
+    const auto unit = parameter->getLabel().isNotEmpty() ? " " + parameter->getLabel() : juce::String();
+    auto update = [&slider, parameter, unit]
+    {
+        slider.setTooltip (parameter->getName (64) + ": "
+                           + parameter->getText (parameter->convertTo0to1 ((float) slider.getValue()), 64) + unit);
+    };
+    slider.onValueChange = update;
+    update();
+    slider.setDoubleClickReturnValue (true, (double) parameter->convertFrom0to1 (parameter->getDefaultValue()));
+}
+
+// "Drone Mode: Cluster".
+void HalvorineEditor::describe (juce::ComboBox& box, const juce::String& parameterId)
+{
+    auto* parameter = processorRef.apvts.getParameter (parameterId);
+    auto update = [&box, parameter] { box.setTooltip (parameter->getName (64) + ": " + box.getText()); };
+    box.onChange = update;
+    update();
 }
 
 // Items 1, 2, 3 ... are the parameter's choices in order; an unknown or non-choice parameter

@@ -49,12 +49,17 @@ private:
     };
 
     void setupCaption (juce::Label&, const juce::String& text, juce::Justification);
+    // Hovering shows the parameter's name and value with its unit; a double-click on a fader
+    // or the knob returns it to the parameter's default.
+    void describe (juce::Slider&, const juce::String& parameterId);
+    void describe (juce::ComboBox&, const juce::String& parameterId);
     void setupFader (juce::Slider&, const juce::String& parameterId);
     void fillChoices (juce::ComboBox&, const juce::String& parameterId);
     static void layoutModule (ModuleStrip&, juce::Rectangle<int>);
 
     Halvorine& processorRef;
     CockpitLookAndFeel lnf;   // before every component it draws
+    juce::TooltipWindow tooltips { this, 400 };
     Pod inputPod, masterPod;
     juce::Slider inputSlider, masterSlider;
     std::unique_ptr<LedMeter> inputMeter;

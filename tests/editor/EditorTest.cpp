@@ -270,3 +270,56 @@ TEST (Editor, openingAndClosingWhileAudioRunsChangesNoParameter)
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ (p.apvts.getRawParameterValue (params::ids[i])->load(), before[i]) << params::ids[i];
 }
+
+TEST (Editor, hoveringAControlShowsItsParametersNameValueAndUnit)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    const auto sliders = childrenOfType<juce::Slider> (*editor);
+    const auto boxes = childrenOfType<juce::ComboBox> (*editor);
+    ASSERT_EQ (sliders.size(), 7u);
+    ASSERT_FALSE (boxes.empty());
+
+    EXPECT_EQ (sliders.front()->getTooltip(), "Input: 0.0 dB");
+    EXPECT_EQ (sliders[1]->getTooltip(), "Bloom Level: 60.0");
+    EXPECT_EQ (boxes.front()->getTooltip(), "Bloom Mode: Dark Cave");
+
+    // A host's change reaches the controls, and their read-outs follow.
+    auto set = [&p] (const char* id, float value)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set ("master", -6.5f);
+    set ("bloom_mode", 3.0f);
+    EXPECT_EQ (sliders.back()->getTooltip(), "Master: -6.5 dB");
+    EXPECT_EQ (boxes.front()->getTooltip(), "Bloom Mode: Organ");
+
+    // And a user's.
+    sliders[2]->setValue (12.5, juce::sendNotificationSync);
+    EXPECT_EQ (sliders[2]->getTooltip(), "Drone Level: 12.5");
+}
+
+TEST (Editor, aDoubleClickReturnsAFaderOrTheKnobToItsDefault)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    auto sliders = childrenOfType<juce::Slider> (*editor);
+    const std::vector<const char*> ids { "input", "bloom_level", "drone_level", "glitch_level", "evo_level", "ghost_level", "master" };
+    ASSERT_EQ (sliders.size(), ids.size());
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    for (size_t i = 0; i < sliders.size(); ++i)
+    {
+        auto& slider = *sliders[i];
+        auto* parameter = p.apvts.getParameter (ids[i]);
+        slider.setValue (slider.getMinimum() + 0.9 * (slider.getMaximum() - slider.getMinimum()), juce::sendNotificationSync);
+        ASSERT_NE (parameter->getValue(), parameter->getDefaultValue()) << ids[i];
+
+        const juce::Point<float> centre = slider.getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        slider.mouseDoubleClick (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &slider, &slider,
+                                                   now, centre, now, 2, false));
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << ids[i];
+    }
+}
