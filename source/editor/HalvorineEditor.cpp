@@ -26,6 +26,9 @@ namespace
 
     constexpr int headerHeight = 36;
 
+    // Where the window's scale is kept, in the processor's state.
+    const juce::Identifier editorScaleProperty { "editorScale" };
+
     // A pod's content: less the title band at the top and the margins, never below zero.
     juce::Rectangle<int> podContent (juce::Rectangle<int> pod)
     {
@@ -104,7 +107,14 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     describe (masterSlider, "master");
     setupCaption (masterCaption, "OUTPUT LEVEL", juce::Justification::centred);
 
-    setSize (width, height);
+    // The scale this instance was last shown at; kept from here on as the window changes.
+    const auto saved = juce::jlimit (minScale, maxScale, (double) processorRef.apvts.state.getProperty (editorScaleProperty, 1.0));
+    setResizable (true, true);
+    setResizeLimits ((int) std::lround (width * minScale), (int) std::lround (height * minScale),
+                     (int) std::lround (width * maxScale), (int) std::lround (height * maxScale));
+    getConstrainer()->setFixedAspectRatio ((double) width / height);
+    setSize ((int) std::lround (width * saved), (int) std::lround (height * saved));
+    keepsScale = true;
 }
 
 // The look and feel goes first; then the members in reverse order: attachments before the
@@ -173,7 +183,8 @@ void HalvorineEditor::fillChoices (juce::ComboBox& box, const juce::String& para
 
 void HalvorineEditor::paint (juce::Graphics& g)
 {
-    const int W = getWidth(), H = getHeight();
+    g.addTransform (juce::AffineTransform::scale ((float) scale()));
+    const int W = width, H = height;
     g.fillAll (cockpit::background);
     g.setColour (cockpit::headerBand);
     g.fillRect (0, 0, W, headerHeight);
@@ -189,9 +200,18 @@ void HalvorineEditor::paint (juce::Graphics& g)
     g.fillRect (0, H - 3, W, 1);
 }
 
+// The controls are laid out at 100 % and each drawn through the window's scale; the corner
+// resizer and the tooltip window stay as they are.
 void HalvorineEditor::resized()
 {
-    auto area = getLocalBounds();
+    const auto zoom = (float) scale();
+    for (auto* child : getChildren())
+        if (child != &tooltips && dynamic_cast<juce::ResizableCornerComponent*> (child) == nullptr)
+            child->setTransform (juce::AffineTransform::scale (zoom));
+    if (keepsScale)
+        processorRef.apvts.state.setProperty (editorScaleProperty, scale(), nullptr);
+
+    juce::Rectangle<int> area (0, 0, width, height);
 
     auto header = area.removeFromTop (headerHeight);
     subtitle.setBounds ((header.getWidth() - 300) / 2, (headerHeight - 20) / 2, 300, 20);

@@ -12,10 +12,11 @@
 
 class Halvorine;
 
-// The plug-in window, 1060 x 330 and fixed: a header, the input section, one strip per engine
-// (level fader, meter, mode selector and for Bloom and Pitch Evo a second selector) and the
-// master section. Every control is bound to its parameter; the meters follow the processor's
-// published peaks.
+// The plug-in window: a header, the input section, one strip per engine (level fader, meter,
+// mode selector and for Bloom and Pitch Evo a second selector) and the master section, laid out
+// at 1060 x 330 and drawn at any scale from 75 % to 200 % (the corner resizer keeps the
+// proportions); the scale is kept with the instance's state. Every control is bound to its
+// parameter; the meters follow the processor's published peaks.
 class HalvorineEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -25,7 +26,11 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    static constexpr int width = 1060, height = 330;
+    static constexpr int width = 1060, height = 330;   // the layout's own size, at 100 %
+    static constexpr double minScale = 0.75, maxScale = 2.0;
+
+    // The scale the window is drawn at (its width over the layout's).
+    double scale() const noexcept { return getWidth() / (double) width; }
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
@@ -67,6 +72,7 @@ private:
     std::unique_ptr<SliderAttachment> inputAttachment, masterAttachment;
     std::vector<std::unique_ptr<LedMeter>> meters;   // the engine meters, in strip order
     std::array<ModuleStrip, 5> strips;
+    bool keepsScale = false;   // set once the window has its first size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvorineEditor)
 };

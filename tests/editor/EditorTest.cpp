@@ -48,13 +48,44 @@ namespace
     }
 }
 
-TEST (Editor, opensAtItsFixedSize)
+TEST (Editor, opensAtItsDesignedSizeAndZoomsFrom75To200PercentInProportion)
 {
     Halvorine p;
     auto editor = openEditor (p);
     EXPECT_EQ (editor->getWidth(), 1060);
     EXPECT_EQ (editor->getHeight(), 330);
-    EXPECT_FALSE (editor->isResizable());
+    ASSERT_TRUE (editor->isResizable());
+
+    // What the corner resizer may give: clamped to 75 % .. 200 %, the proportions kept (to the
+    // pixel the rounding leaves).
+    struct Case { int askedWidth, askedHeight, height; };
+    for (const auto& c : { Case { 3000, 900, 660 }, Case { 400, 200, 248 }, Case { 1590, 200, 495 } })
+    {
+        editor->setBoundsConstrained ({ 0, 0, c.askedWidth, c.askedHeight });
+        const int w = editor->getWidth(), h = editor->getHeight();
+        EXPECT_EQ (h, c.height) << c.askedWidth << " x " << c.askedHeight;
+        EXPECT_LE (std::abs (w * 330 - h * 1060), 1060) << w << " x " << h;
+        EXPECT_GE (w, 795);
+        EXPECT_LE (w, 2120);
+    }
+}
+
+TEST (Editor, theChosenScaleIsKeptWithTheInstance)
+{
+    Halvorine p;
+    {
+        auto editor = openEditor (p);
+        editor->setSize (1590, 495);   // 150 %
+    }
+    EXPECT_EQ (openEditor (p)->getWidth(), 1590);
+
+    juce::MemoryBlock state;
+    p.getStateInformation (state);
+    Halvorine restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    auto editor = openEditor (restored);
+    EXPECT_EQ (editor->getWidth(), 1590);
+    EXPECT_EQ (editor->getHeight(), 495);
 }
 
 // What a user sees of the layout: seven panels side by side (input, the five engines, master),
@@ -232,6 +263,20 @@ TEST (Editor, snapshotShowsThePaletteAtKnownPlaces)
             cyanTitle = c.getGreen() > 180 && c.getBlue() > 200 && c.getRed() < 90;
         }
     EXPECT_TRUE (cyanTitle);
+}
+
+TEST (Editor, at200PercentEveryColourIsAtItsPlaceTwiceAsFar)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    editor->setSize (2120, 660);
+    const auto image = editor->createComponentSnapshot (editor->getLocalBounds());
+    ASSERT_EQ (image.getWidth(), 2120);
+    expectColour (image, 2 * 98, 2 * 150, cockpit::background, "background between pods");
+    expectColour (image, 2 * 700, 2 * 30, cockpit::headerBand, "header band");
+    expectColour (image, 2 * 700, 2 * 36, over (cockpit::headerLine, cockpit::background), "header underline");
+    expectColour (image, 2 * 500, 2 * 327, over (cockpit::bottomRule, cockpit::background), "bottom rule");
+    expectColour (image, 2 * 67, 2 * (76 + 213), over (cockpit::unlit, cockpit::well), "an unlit input segment");
 }
 
 TEST (Editor, openingAndClosingWhileAudioRunsChangesNoParameter)

@@ -1,9 +1,10 @@
 // halvorine-snapshot: draws the plug-in's editor, with the meters showing the live levels of a
 // render, into a PNG. No display is needed.
 //
-// usage: halvorine-snapshot OUT.png [IN] [--seconds S] (--help for more)
+// usage: halvorine-snapshot OUT.png [IN] [--seconds S] [--scale X] (--help for more)
 
 #include "core/Halvorine.h"
+#include "editor/HalvorineEditor.h"
 #include "editor/LedMeter.h"
 #include "render/AudioFiles.h"
 #include "support/CommandLine.h"
@@ -37,11 +38,18 @@ int main (int argc, char* argv[])
                    "halvorine-snapshot" };
     commandline::addStandardFlags (app);
     std::string outPath, inPath;
-    double seconds = 2.5;
+    double seconds = 2.5, scale = 1.0;
     app.add_option ("OUT", outPath, "the PNG file to write")->required()->type_name ("");
     app.add_option ("IN", inPath, "the audio file to play first")->type_name ("");
     app.add_option ("--seconds", seconds, "how long to play before the picture (default 2.5)")
         ->type_name ("S")->check (commandline::numberAbove (0.0, false));
+    app.add_option ("--scale", scale, "the editor's scale, 0.75 to 2 (default 1)")
+        ->type_name ("X")->check (CLI::Validator ([] (std::string& text)
+                                                  {
+                                                      double v = 0.0;
+                                                      return CLI::detail::lexical_cast (text, v) && v >= 0.75 && v <= 2.0
+                                                                 ? std::string() : std::string ("must be a number from 0.75 to 2");
+                                                  }, "", ""));
     if (const auto status = commandline::parse (app, argc, argv))
         return *status;
 
@@ -62,6 +70,7 @@ int main (int argc, char* argv[])
     processor.setRateAndBufferSizeDetails (rate, block);
     processor.prepareToPlay (rate, block);
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize ((int) std::lround (HalvorineEditor::width * scale), (int) std::lround (HalvorineEditor::height * scale));
 
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
