@@ -23,12 +23,12 @@ struct SineOscillator
     }
 
     // The same with the step (frequency / sample rate) already known.
-    void advanceBy (double step) noexcept
+    void advanceBy (double step) noexcept { phase = advanced (phase, step); }
+
+    // A phase advanced by one step and wrapped once (for phases kept side by side elsewhere).
+    static double advanced (double phase, double step) noexcept
     {
-        phase += step;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        else if (phase < 0.0)
-            phase += 1.0;
+        const double p = phase + step;
+        return p >= 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p);
     }
 };

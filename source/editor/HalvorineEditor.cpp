@@ -145,7 +145,7 @@ void HalvorineEditor::setupFader (juce::Slider& slider, const juce::String& para
     addAndMakeVisible (slider);
 }
 
-// "Input Gain: -6.0 dB", kept up to date as the control moves (the attachment moves it too).
+// "Input: -6.0 dB", kept up to date as the control moves (the attachment moves it too).
 void HalvorineEditor::describe (juce::Slider& slider, const juce::String& parameterId)
 {
     auto* parameter = processorRef.apvts.getParameter (parameterId);

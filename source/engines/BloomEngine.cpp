@@ -82,7 +82,7 @@ HALVORINE_VECTOR_CLONES void BloomEngine::processUnsaturated (const double* x, d
     if (t.lfoDepthHz != 0.0)
         vectormath::sinTwoPi (lfo, lfo, n);
 
-    double early[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
+    double early[maxPass], comb[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
     bool textureHeard = false;
     for (int j = 0; j < n; ++j)
     {
@@ -115,9 +115,9 @@ HALVORINE_VECTOR_CLONES void BloomEngine::processUnsaturated (const double* x, d
         ring.advance (t.ringHz, sampleRate);
 
         early[j] = e * 0.35 * 8.0;
+        comb[j] = k;
         left[j] = a;        // the rest is added below, in the same order
         right[j] = c;
-        lfo[j] = k;         // kept here until then
     }
 
     // The textured voice (a sine or tanh that would only be multiplied by zero is not taken).
@@ -138,7 +138,7 @@ HALVORINE_VECTOR_CLONES void BloomEngine::processUnsaturated (const double* x, d
     for (int j = 0; j < n; ++j)
     {
         const double p = 0.5 * early[j];
-        const double w = textured[j], k = lfo[j];
+        const double w = textured[j], k = comb[j];
         left[j] = left[j] + p + w + k;
         right[j] = p + right[j] + w + k;
     }

@@ -1,5 +1,6 @@
 #include "DroneEngine.h"
 
+#include "dsp/SineOscillator.h"
 #include "dsp/Units.h"
 #include "dsp/VectorMath.h"
 
@@ -55,18 +56,11 @@ namespace
 {
     constexpr int lanes = DroneEngine::lanes;
 
-    // A phase advanced by one step and wrapped once, as SineOscillator does.
-    inline double advanced (double phase, double step) noexcept
-    {
-        const double p = phase + step;
-        return p >= 1.0 ? p - 1.0 : (p < 0.0 ? p + 1.0 : p);
-    }
-
     // Each lane's phase advanced by its step (its frequency over the sample rate).
     [[gnu::always_inline]] inline void advanceAll (double* phase, const double* step) noexcept
     {
         for (int k = 0; k < lanes; ++k)
-            phase[k] = advanced (phase[k], step[k]);
+            phase[k] = SineOscillator::advanced (phase[k], step[k]);
     }
 
     // Each voice's low-pass on its sine at the common level: y = gain x - a1 y1 - a2 y2.
