@@ -19,12 +19,14 @@ namespace
     char pendingPath[4096];
     volatile std::sig_atomic_t pending = 0;
 
+    // A path too long to hold whole is not armed: a cut one could name another file.
     void arm (const std::string& path)
     {
         pending = 0;
-        const auto n = std::min (path.size(), sizeof (pendingPath) - 1);
-        std::memcpy (pendingPath, path.data(), n);
-        pendingPath[n] = '\0';
+        if (path.size() >= sizeof (pendingPath))
+            return;
+        std::memcpy (pendingPath, path.data(), path.size());
+        pendingPath[path.size()] = '\0';
         pending = 1;
     }
 
