@@ -10,14 +10,7 @@
 #    channels; they grow instead.
 # Each mend names the exact text it replaces; configuring stops if that text is not there.
 
-function (_halvorine_mend text_var before after what)
-    string (FIND "${${text_var}}" "${before}" at)
-    if (at EQUAL -1)
-        message (FATAL_ERROR "Mending JUCE's VST3 wrapper: ${what}: the expected text is not in this JUCE")
-    endif()
-    string (REPLACE "${before}" "${after}" mended "${${text_var}}")
-    set (${text_var} "${mended}" PARENT_SCOPE)
-endfunction()
+include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 
 function (halvorine_mend_vst3_wrapper)
     get_target_property (module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
@@ -29,7 +22,7 @@ function (halvorine_mend_vst3_wrapper)
     _halvorine_mend (text
         "            const auto mapping = map[busIndex];"
         "            const auto& mapping = map[busIndex];"
-        "channel mapping read in place")
+        "VST3: channel mapping read in place")
     _halvorine_mend (text
         "    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }"
         "    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }
@@ -39,7 +32,7 @@ function (halvorine_mend_vst3_wrapper)
         if (blockSize > buffer.getNumSamples())
             buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
     }"
-        "scratch channels that can grow")
+        "VST3: scratch channels that can grow")
     _halvorine_mend (text
 "        scratchBuffer.clear();
         channels.clear();
@@ -49,7 +42,7 @@ function (halvorine_mend_vst3_wrapper)
         // A host that sends a longer block than it prepared for: grow rather than overrun.
         scratchBuffer.ensureLength ((int) data.numSamples);
 "
-        "scratch channels as long as the block")
+        "VST3: scratch channels as long as the block")
     file (WRITE "${out}/juce_VST3Common.h" "${text}")
 
     file (READ "${client}/VST3/juce_VST3_Wrapper.cpp" text)
@@ -57,7 +50,7 @@ function (halvorine_mend_vst3_wrapper)
     _halvorine_mend (text
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
         "#include \"juce_VST3Common.h\""
-        "mended channel mapping")
+        "VST3: mended channel mapping")
     _halvorine_mend (text
 "                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
                 setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));"
@@ -74,7 +67,7 @@ function (halvorine_mend_vst3_wrapper)
                          && std::memcmp (expected.getData(), data, expected.getDataSize()) == 0)
                         setBypassed (bypassed);
                 }"
-        "private section recognised, not parsed")
+        "VST3: private section recognised, not parsed")
     _halvorine_mend (text
 "                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
@@ -98,7 +91,7 @@ function (halvorine_mend_vst3_wrapper)
 
                     size -= sizeof (uint64);
                 }"
-        "private section length checked")
+        "VST3: private section length checked")
     file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
           "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")

@@ -3,8 +3,11 @@
 -- and the master set away from their defaults, saved and closed. Mode "reopen": the session
 -- loaded again, one more level changed (so the plug-in must save afresh), saved and closed. The
 -- values are checked from the plug-in's saved states by the calling script.
--- Arguments: mode, session folder, session name, format (LV2 or VST3), plug-in URI (LV2).
-local mode, folder, name, format, uri = arg[1], arg[2], arg[3], arg[4], arg[5]
+-- Mode "choices": a new session with the plug-in; then, round after round, the values a file
+-- gives (lines "ROUND ID VALUE") set and the session saved after each round.
+-- Arguments: mode, session folder, session name, format (LV2 or VST3), plug-in URI (LV2),
+-- and for "choices" the file of rounds.
+local mode, folder, name, format, uri, rounds = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6]
 
 local function fail (what) print ("FAIL: " .. what) os.exit (1) end
 
@@ -37,18 +40,48 @@ end
 
 if AudioEngine:set_backend ("None (Dummy)", "", "") == nil then fail ("no dummy backend") end
 
-local processor
-if mode == "create" then
+local function save (what)
+  if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("could not save " .. what) end
+end
+
+local function add_plugin ()
   if create_session (folder, name, 48000) == nil then fail ("could not create the session") end
   local tracks = Session:new_audio_track (2, 2, nil, 1, "Voice", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
   if tracks:size () ~= 1 then fail ("could not add a track") end
+  local p
   if format == "VST3" then
-    processor = ARDOUR.LuaAPI.new_plugin (Session, "Halvorine", ARDOUR.PluginType.VST3, "")
+    p = ARDOUR.LuaAPI.new_plugin (Session, "Halvorine", ARDOUR.PluginType.VST3, "")
   else
-    processor = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
+    p = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
   end
-  if processor:isnil () then fail ("Ardour does not find the " .. format) end
-  if tracks:front ():add_processor_by_index (processor, 0, nil, true) ~= 0 then fail ("could not add the plug-in") end
+  if p:isnil () then fail ("Ardour does not find the " .. format) end
+  if tracks:front ():add_processor_by_index (p, 0, nil, true) ~= 0 then fail ("could not add the plug-in") end
+  return p
+end
+
+local processor
+if mode == "choices" then
+  processor = add_plugin ()
+  local round, values = nil, {}
+  local function play ()
+    if round == nil then return end
+    for _, v in ipairs (values) do set (processor, v[1], v[2]) end
+    ARDOUR.LuaAPI.usleep (500000)   -- the engine runs: the changes reach the plug-in
+    save ("round " .. round)
+    print ("SAVED " .. round)
+    values = {}
+  end
+  for line in io.lines (rounds) do
+    local r, id, value = line:match ("^(%S+) (%S+) (%S+)$")
+    if r ~= round then play () round = r end
+    values[#values + 1] = { id, tonumber (value) }
+  end
+  play ()
+  close_session ()
+  print ("OK " .. mode)
+  return
+elseif mode == "create" then
+  processor = add_plugin ()
   set (processor, "master", -6)
   set (processor, "drone_level", 25)
   set (processor, "ghost_level", 42.5)
@@ -64,6 +97,6 @@ else
 end
 
 ARDOUR.LuaAPI.usleep (1000000)   -- the engine runs: the changes reach the plug-in
-if Session:save_state ("", false, false, false, false, false) ~= 0 then fail ("could not save the session") end
+save ("the session")
 close_session ()
 print ("OK " .. mode)
