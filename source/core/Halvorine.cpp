@@ -1,5 +1,7 @@
 #include "Halvorine.h"
 
+#include "Presets.h"
+
 #include "dsp/VectorMath.h"
 #include "editor/HalvorineEditor.h"
 
@@ -231,11 +233,29 @@ juce::AudioProcessorEditor* Halvorine::createEditor()
 }
 
 bool Halvorine::hasEditor() const { return true; }
-int Halvorine::getNumPrograms() { return 1; }
-int Halvorine::getCurrentProgram() { return 0; }
-void Halvorine::setCurrentProgram (int) {}
-const juce::String Halvorine::getProgramName (int) { return {}; }
-void Halvorine::changeProgramName (int, const juce::String&) {}
+int Halvorine::getNumPrograms() { return (int) factoryPresets.size(); }
+int Halvorine::getCurrentProgram() { return currentProgram.load(); }
+
+// A factory preset sets all fourteen parameters, each as the host sees a change of it. Hosts may
+// call this from the audio thread (a VST3 program change comes as a parameter change).
+void Halvorine::setCurrentProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, (int) factoryPresets.size()))
+        return;
+
+    currentProgram = index;
+    const auto& preset = factoryPresets[(size_t) index];
+    for (size_t p = 0; p < params::ids.size(); ++p)
+        if (auto* parameter = apvts.getParameter (params::ids[p]))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (preset.values[p]));
+}
+
+const juce::String Halvorine::getProgramName (int index)
+{
+    return juce::isPositiveAndBelow (index, (int) factoryPresets.size()) ? factoryPresets[(size_t) index].name : "";
+}
+
+void Halvorine::changeProgramName (int, const juce::String&) {}   // factory presets keep their names
 
 void Halvorine::getStateInformation (juce::MemoryBlock& destData)
 {

@@ -78,6 +78,7 @@ private:
     LinearRamp<float> inputGain, masterGain;   // 20 ms ramps, in single precision like the host buffer
     std::array<std::atomic<float>*, params::count> raw {};
     ChoiceMemory lastChoice;
+    std::atomic<int> currentProgram { 0 };   // the factory preset chosen last
     bool prepared = false;   // a host that processes before preparing gets silence
 
     void handOverChoice (int parameter, int index) noexcept;

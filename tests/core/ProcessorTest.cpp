@@ -83,9 +83,9 @@ TEST (Processor, answersTheHostsQuestions)
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
     EXPECT_TRUE (p.hasEditor());
-    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getNumPrograms(), 10);   // the factory presets
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_EQ (p.getLatencySamples(), 0);
 
     ASSERT_EQ (p.getBusCount (true), 1);
