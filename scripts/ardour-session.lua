@@ -5,8 +5,11 @@
 -- values are checked from the plug-in's saved states by the calling script.
 -- Mode "choices": a new session with the plug-in; then, round after round, the values a file
 -- gives (lines "ROUND ID VALUE") set and the session saved after each round.
+-- Mode "presets": a new session with the plug-in; then each factory preset a file names (one
+-- label a line) loaded through Ardour's preset list, the session saved after each and its
+-- session file kept as "round-N.ardour" beside the session's folder.
 -- Arguments: mode, session folder, session name, format (LV2 or VST3), plug-in URI (LV2),
--- and for "choices" the file of rounds.
+-- and for "choices" and "presets" the file of rounds.
 local mode, folder, name, format, uri, rounds = arg[1], arg[2], arg[3], arg[4], arg[5], arg[6]
 
 local function fail (what) print ("FAIL: " .. what) os.exit (1) end
@@ -77,6 +80,27 @@ if mode == "choices" then
     values[#values + 1] = { id, tonumber (value) }
   end
   play ()
+  close_session ()
+  print ("OK " .. mode)
+  return
+elseif mode == "presets" then
+  processor = add_plugin ()
+  local plugin = processor:to_insert ():plugin (0)
+  local round = 0
+  for label in io.lines (rounds) do
+    local preset = plugin:preset_by_label (label)
+    if preset == nil or not preset.valid then fail ("Ardour lists no preset " .. label) end
+    if not plugin:load_preset (preset) then fail ("Ardour could not load the preset " .. label) end
+    ARDOUR.LuaAPI.usleep (500000)   -- the engine runs: the values reach the plug-in
+    save ("after the preset " .. label)
+    local from = assert (io.open (folder .. "/" .. name .. ".ardour", "rb"))
+    local to = assert (io.open (folder .. "/../round-" .. round .. ".ardour", "wb"))
+    to:write (from:read ("a"))
+    from:close ()
+    to:close ()
+    print ("SAVED " .. round .. " " .. label)
+    round = round + 1
+  end
   close_session ()
   print ("OK " .. mode)
   return

@@ -242,7 +242,9 @@ TEST (Lv2Instance, activatingAgainSoundsAsAFreshInstance)
         const auto expected = dB (rms (freshOut, from, from + half));
         EXPECT_NEAR (dB (rms (reactivatedOut, from, from + half)), expected, 1.0);
         if (from < 2 * half)
+        {
             EXPECT_GT (dB (rms (keptOut, from, from + half)), expected + 20.0) << "the voice leaves a sound behind";
+        }
     }
 
     // Activating an instance that has not run since it was prepared leaves it as it is, and the
@@ -255,4 +257,33 @@ TEST (Lv2Instance, activatingAgainSoundsAsAFreshInstance)
     reactivated.requestProperties();
     reactivated.run (std::vector<float> (64, 0.0f));
     EXPECT_EQ (reactivated.announced.at ("drone_level"), 25.0f);
+}
+
+// The presets a host finds in the bundle, loaded by name as a host restores one: the plug-in
+// takes all fourteen values and tells the host.
+TEST (Lv2Presets, aHostFindsTheFactoryPresetsByNameAndLoadsThem)
+{
+    const auto presets = Lv2World::get().presets();
+    ASSERT_EQ (presets.size(), 10u);
+    ASSERT_EQ (presets.count ("Default"), 1u);
+    ASSERT_EQ (presets.count ("Glass Choir"), 1u);
+
+    Lv2Instance p;
+    p.activate();
+    const std::vector<float> silence (64, 0.0f);
+    p.run (silence);
+
+    ASSERT_TRUE (p.loadPreset (presets.at ("Glass Choir")));
+    p.announced.clear();
+    p.run (silence);
+    EXPECT_EQ (p.announced.at ("drone_mode"), 2.0f);    // Overtones
+    EXPECT_EQ (p.announced.at ("bloom_mode"), 4.0f);    // Glass
+    EXPECT_EQ (p.announced.at ("ghost_mode"), 1.0f);    // Short Shimmer
+    EXPECT_EQ (p.announced.at ("master"), -1.0f);
+
+    ASSERT_TRUE (p.loadPreset (presets.at ("Default")));
+    p.announced.clear();
+    p.requestProperties();
+    p.run (silence);
+    EXPECT_EQ (p.announced, defaults);
 }

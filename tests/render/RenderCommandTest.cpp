@@ -133,6 +133,7 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
         { { "good.wav", "out.wav", "--set", "volume=3" }, 1, "unknown parameter volume", "out.wav" },
         { { "good.wav", "out.wav", "--set", "master=loud" }, 1, "is not a number", "out.wav" },
         { { "good.wav", "out.wav", "--set", "master" }, 2, "ID=VALUE", "out.wav" },
+        { { "good.wav", "out.wav", "--preset", "Nope" }, 2, "no such preset", "out.wav" },
     };
 
     for (const auto& c : cases)
@@ -145,6 +146,40 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
         EXPECT_FALSE (file (c.mustNotExist).exists());
         EXPECT_EQ (names(), before) << "a file was left behind";
     }
+}
+
+// A factory preset renders as its values given one by one; --set applies after it. The list
+// names every preset with all fourteen values.
+TEST_F (RenderCommand, rendersFromAFactoryPresetAsFromItsValues)
+{
+    writeSound ("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    const auto list = render ({ "--list-presets" });
+    ASSERT_EQ (list.status, 0) << list.err;
+    const auto lines = juce::StringArray::fromLines (juce::String (list.out).trim());
+    ASSERT_EQ (lines.size(), 10);
+    EXPECT_TRUE (lines[0].startsWith ("Default: input=0 master=0 bloom_level=60")) << lines[0];
+
+    const auto line = lines[2];   // the third preset, given by its name
+    const auto name = line.upToFirstOccurrenceOf (":", false, false);
+    std::vector<std::string> byValues { "good.wav", "values.wav" };
+    for (const auto& setting : juce::StringArray::fromTokens (line.fromFirstOccurrenceOf (": ", false, false), " ", ""))
+    {
+        byValues.push_back ("--set");
+        byValues.push_back (setting.toStdString());
+    }
+    ASSERT_EQ (byValues.size(), 2u + 2u * 14u);
+
+    ASSERT_EQ (render (byValues).status, 0);
+    ASSERT_EQ (render ({ "good.wav", "preset.wav", "--preset", name.toStdString() }).status, 0);
+    ASSERT_EQ (render ({ "good.wav", "default.wav" }).status, 0);
+    EXPECT_EQ (bytesOf (file ("preset.wav")), bytesOf (file ("values.wav")));
+    EXPECT_NE (bytesOf (file ("preset.wav")), bytesOf (file ("default.wav")));
+
+    byValues[1] = "quieter-values.wav";
+    byValues.insert (byValues.end(), { "--set", "master=-20" });
+    ASSERT_EQ (render (byValues).status, 0);
+    ASSERT_EQ (render ({ "good.wav", "quieter-preset.wav", "--preset", name.toStdString(), "--set", "master=-20" }).status, 0);
+    EXPECT_EQ (bytesOf (file ("quieter-preset.wav")), bytesOf (file ("quieter-values.wav")));
 }
 
 TEST_F (RenderCommand, neverWritesOverItsInput)

@@ -3,8 +3,10 @@
 #include "Renderer.h"
 
 #include "core/Halvorine.h"
+#include "core/Presets.h"
 #include "support/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -20,8 +22,8 @@ namespace
     {
         std::string in, out;
         std::vector<std::string> settings;
-        std::string block, seed, tail;
-        bool listParams = false;
+        std::string preset, block, seed, tail;
+        bool listParams = false, listPresets = false;
     };
 
     void describe (CLI::App& app, Given& given)
@@ -33,12 +35,15 @@ namespace
         commandline::addStandardFlags (app);
         app.add_option ("IN", given.in, "the audio file to render")->type_name ("");
         app.add_option ("OUT", given.out, "the file to write, or - for standard output")->type_name ("");
+        app.add_option ("--preset", given.preset, "start from a factory preset (see --list-presets); --set applies after it")
+            ->type_name ("NAME");
         app.add_option ("--set", given.settings, "set a parameter to its real value (dB, 0..100, or a choice index); repeatable")
             ->type_name ("ID=VALUE")->allow_extra_args (false);
         app.add_option ("--block", given.block, "block size, 1..65536 (default 512)")->type_name ("N");
         app.add_option ("--seed", given.seed, "seed of the pitch pattern generator (default 1)")->type_name ("N");
         app.add_option ("--tail", given.tail, "seconds of silence processed after IN, 0..3600 (default 0)")->type_name ("SECONDS");
         app.add_flag ("--list-params", given.listParams, "list the parameters and exit");
+        app.add_flag ("--list-presets", given.listPresets, "list the factory presets with their values and exit");
         app.allow_extras();   // a third file: reported below
     }
 }
@@ -119,6 +124,20 @@ std::optional<juce::String> parseArguments (const juce::StringArray& args, Optio
     if (! app.remaining().empty())
         return "expected IN and OUT (try --help)";
 
+    if (! given.preset.empty())
+    {
+        options.preset = juce::String::fromUTF8 (given.preset.c_str());
+        const auto known = std::any_of (factoryPresets.begin(), factoryPresets.end(),
+                                        [&] (const auto& p) { return options.preset == p.name; });
+        if (! known)
+        {
+            juce::StringArray names;
+            for (const auto& p : factoryPresets)
+                names.add (p.name);
+            return "--preset " + options.preset.quoted() + ": no such preset; presets: " + names.joinIntoString (", ");
+        }
+    }
+
     for (const auto& setting : given.settings)
     {
         if (setting.find ('=') == std::string::npos)
@@ -146,7 +165,8 @@ std::optional<juce::String> parseArguments (const juce::StringArray& args, Optio
     }
 
     options.listParams = given.listParams;
-    if (options.listParams)
+    options.listPresets = given.listPresets;
+    if (options.listParams || options.listPresets)
         return std::nullopt;
 
     if (given.in.empty() || given.out.empty())
@@ -182,6 +202,19 @@ juce::String describeParameters()
                 text << " " << p->getLabel();
             text << ", step 0.1, default " << formatNumber (def);
         }
+        text << "\n";
+    }
+    return text;
+}
+
+juce::String describePresets()
+{
+    juce::String text;
+    for (const auto& preset : factoryPresets)
+    {
+        text << preset.name << ":";
+        for (size_t i = 0; i < params::ids.size(); ++i)
+            text << " " << params::ids[i] << "=" << formatNumber (preset.values[i]);
         text << "\n";
     }
     return text;

@@ -63,6 +63,9 @@ std::optional<juce::String> renderFile (const Options& options,
     const double sampleRate = input.sampleRate();
 
     Halvorine processor;
+    for (int i = 0; i < processor.getNumPrograms(); ++i)
+        if (options.preset.isNotEmpty() && processor.getProgramName (i) == options.preset)
+            processor.setCurrentProgram (i);
     if (auto error = applySettings (processor, options.settings, warn))
         return error;
 

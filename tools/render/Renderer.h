@@ -13,11 +13,13 @@ namespace render
     struct Options
     {
         juce::String inputPath, outputPath;
+        juce::String preset;          // a factory preset's name, applied before the settings
         juce::StringArray settings;   // "ID=VALUE", applied in order
         int blockSize = 512;
         juce::int64 seed = 1;
         double tailSeconds = 0.0;
         bool listParams = false;
+        bool listPresets = false;
         bool help = false;
         bool version = false;
     };
@@ -40,6 +42,9 @@ namespace render
 
     // One line per parameter: ID, name, range, default and choices.
     juce::String describeParameters();
+
+    // One line per factory preset: "NAME: ID=VALUE ..." for all fourteen parameters.
+    juce::String describePresets();
 
     // Called after every block: the fraction done (0..1) and the length of the whole render in seconds.
     using Progress = std::function<void (double fraction, double totalSeconds)>;

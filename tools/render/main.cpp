@@ -27,9 +27,9 @@ int main (int argc, char* argv[])
 
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    if (options.listParams)
+    if (options.listParams || options.listPresets)
     {
-        std::fputs (render::describeParameters().toRawUTF8(), stdout);
+        std::fputs ((options.listParams ? render::describeParameters() : render::describePresets()).toRawUTF8(), stdout);
         return 0;
     }
 

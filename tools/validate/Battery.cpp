@@ -2,6 +2,7 @@
 
 #include "HostState.h"
 #include "core/Halvorine.h"
+#include "core/Presets.h"
 #include "support/AllocationCounter.h"
 #include "support/SungVowel.h"
 
@@ -153,11 +154,15 @@ namespace
         // Both formats' wrappers add their bypass switch: last in VST3, first in LV2. An LV2 host
         // orders the parameters by symbol and shows plain numbers, so parameters are matched by
         // name and float texts compared as numbers.
+        // A VST3 also has its program change parameter, last.
         const auto& params = p->getParameters();
         const int first = host.format == Format::lv2 ? 1 : 0;
-        report.check (params.size() == 15, prefix + "14 parameters and the wrapper's bypass", juce::String (params.size()));
+        const int expectedCount = host.format == Format::vst3 ? 16 : 15;
+        report.check (params.size() == expectedCount,
+                      prefix + "14 parameters, the wrapper's bypass" + (host.format == Format::vst3 ? " and program change" : ""),
+                      juce::String (params.size()));
 
-        bool namesMatch = params.size() == 15, defaultsMatch = namesMatch, textsMatch = namesMatch;
+        bool namesMatch = params.size() == expectedCount, defaultsMatch = namesMatch, textsMatch = namesMatch;
         juce::String detail;
         for (int i = 0; namesMatch && i < 14; ++i)
         {
@@ -197,8 +202,78 @@ namespace
         report.check (p->getLatencySamples() == 0, prefix + "latency 0", juce::String (p->getLatencySamples()));
         if (host.format == Format::vst3)
             report.check (std::isinf (p->getTailLengthSeconds()), prefix + "tail infinite", juce::String (p->getTailLengthSeconds()));
-        // One unnamed program: a VST3 host sees no program list for it.
-        report.check (p->getNumPrograms() == (host.format == Format::vst3 ? 0 : 1), prefix + "one program", juce::String (p->getNumPrograms()));
+    }
+
+    // The factory presets in the host's own program list, by name (a VST3 in the plug-in's order,
+    // an LV2 host in its own). Choosing each sets its fourteen values in the plug-in (as the
+    // state the host then saves holds them); an LV2 host shows them too, from the values the
+    // plug-in reports. (JUCE's VST3 host updates its view of a parameter only when the
+    // plug-in's controller edits it on the plug-in's own message thread, while a program change
+    // reaches the plug-in from the host's thread and its values are reported with the next
+    // process call, which this host hands back to the controller alone.)
+    void presets (Report& report, Host& host)
+    {
+        const auto prefix = host.name + " presets: ";
+        juce::String error;
+        auto p = host.load (48000, 512, error);
+        if (p == nullptr)
+            return report.check (false, prefix + "load", error);
+
+        juce::StringArray listed, expected;
+        for (int i = 0; i < p->getNumPrograms(); ++i)
+            listed.add (p->getProgramName (i));
+        for (const auto& preset : factoryPresets)
+            expected.add (preset.name);
+        if (host.format == Format::lv2)
+        {
+            listed.sort (false);
+            expected.sort (false);
+        }
+        report.check (listed == expected, prefix + "the program list names the " + juce::String (expected.size()) + " factory presets",
+                      listed.joinIntoString (", "));
+        if (listed != expected)
+            return;
+
+        Halvorine reference;
+        juce::String held, shown;
+        for (int i = 0; i < p->getNumPrograms(); ++i)
+        {
+            const auto& preset = *std::find_if (factoryPresets.begin(), factoryPresets.end(),
+                                                [&] (const auto& f) { return p->getProgramName (i) == f.name; });
+            p->setCurrentProgram (i);
+            float worst = 0;
+            run (*p, 48000, 0.01, [] { return 256; }, worst);   // an LV2 reports the values from its process calls
+
+            juce::MemoryBlock saved;
+            p->getStateInformation (saved);
+            const HostState state (host.format, saved);
+            Halvorine restored;
+            if (state.found())
+            {
+                // An LV2 state holds the plug-in's bytes as JUCE's base64 text.
+                auto bytes = state.pluginBytes();
+                if (host.format == Format::lv2)
+                    bytes.fromBase64Encoding (state.pluginBytes().toString());
+                restored.setStateInformation (bytes.getData(), (int) bytes.getSize());
+            }
+            else
+                held << preset.name << ": no plug-in state in the host's; ";
+
+            for (int k = 0; k < 14; ++k)
+            {
+                auto* ours = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[k]);
+                const auto want = ours->convertTo0to1 (preset.values[(size_t) k]);
+                const auto inPlugin = restored.getParameters()[k]->getValue();
+                if (state.found() && std::abs (inPlugin - want) > 1e-4f)
+                    held << preset.name << ": " << names[(size_t) k] << " " << inPlugin << " not " << want << "; ";
+                const auto inHost = ownParameter (*p, k)->getValue();
+                if (host.format == Format::lv2 && std::abs (inHost - want) > 1e-4f)
+                    shown << preset.name << ": " << names[(size_t) k] << " " << inHost << " not " << want << "; ";
+            }
+        }
+        report.check (held.isEmpty(), prefix + "choosing each sets its fourteen values in the plug-in", held);
+        if (host.format == Format::lv2)
+            report.check (shown.isEmpty(), prefix + "and the host shows them", shown);
     }
 
     void busLayouts (Report& report, Host& host)
@@ -594,6 +669,7 @@ void runBattery (Report& report, Format format, const juce::String& bundle, cons
         return;
 
     identity (report, host);
+    presets (report, host);
     busLayouts (report, host);
     processing (report, host, seed);
     automation (report, host, seed);
