@@ -1,7 +1,8 @@
 // halvorine-state: prints the parameter values held in saved plug-in states, as the plug-in
 // itself reads them. Each FILE is an LV2 state (Turtle holding the plug-in's state string, as
 // LV2 hosts save it), a session file holding a VST3 state as a base64 <chunk> (the first one),
-// or the plug-in's raw state. One line per parameter: "id value".
+// the Standalone app's settings (its "filterState"), or the plug-in's raw state. One line per
+// parameter: "id value".
 //
 // usage: halvorine-state FILE... (--help for more)
 
@@ -13,17 +14,25 @@
 
 namespace
 {
-    // The plug-in's raw state inside what a host saved: an LV2 state string (JUCE's base64), a
-    // session's base64 <chunk>, or the file itself; anything before the state's own magic
-    // (a VST3 preset header) is skipped.
+    // The plug-in's raw state inside what a host saved: an LV2 state string or the Standalone
+    // app's saved "filterState" (both JUCE's base64), a session's base64 <chunk>, or the file
+    // itself; anything before the state's own magic (a VST3 preset header) is skipped.
     juce::MemoryBlock stateOf (const juce::File& file)
     {
+        const juce::String standaloneKey ("name=\"filterState\" val=\"");
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         const auto text = bytes.toString();
         if (const int marker = text.indexOf (":StateString> \""); marker >= 0)
         {
             const int open = marker + 15, close = text.indexOf (open, "\"");
+            bytes.reset();
+            if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
+                return {};
+        }
+        else if (const int setting = text.indexOf (standaloneKey); setting >= 0)
+        {
+            const int open = setting + standaloneKey.length(), close = text.indexOf (open, "\"");
             bytes.reset();
             if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
                 return {};
@@ -49,8 +58,9 @@ namespace
 int main (int argc, char* argv[])
 {
     CLI::App app { "Prints the parameter values held in saved Halvorine states, as the plug-in reads them: an\n"
-                   "LV2 state (Turtle), a session file holding a VST3 state as a base64 <chunk>, or the\n"
-                   "plug-in's raw state. One line per parameter: \"id value\".",
+                   "LV2 state (Turtle), a session file holding a VST3 state as a base64 <chunk>, the\n"
+                   "Standalone app's settings, or the plug-in's raw state. One line per parameter:\n"
+                   "\"id value\".",
                    "halvorine-state" };
     commandline::addStandardFlags (app);
     std::vector<std::string> files;
