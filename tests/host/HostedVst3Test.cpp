@@ -122,8 +122,16 @@ TEST_F (HostedVst3, aDamagedSectionSizeKeepsThePluginsOwnState)
 
 TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
 {
+    // The wrapper's own switch, after the plug-in's 14 (and before its program change).
+    const auto bypassOf = [] (juce::AudioPluginInstance& p)
+    {
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (64).containsIgnoreCase ("bypass"))
+                return parameter;
+        return p.getParameters().getLast();
+    };
     auto a = load();
-    auto* bypass = a->getParameters().getLast();   // the wrapper's own switch, after the plug-in's 14
+    auto* bypass = bypassOf (*a);
     ASSERT_TRUE (bypass->getName (64).containsIgnoreCase ("bypass"));
     bypass->setValueNotifyingHost (1.0f);
     const validate::HostState state (validate::Format::vst3, save (*a));
@@ -131,7 +139,7 @@ TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
 
     auto b = load();
     restore (*b, state.wrap (state.pluginBytes()));
-    EXPECT_EQ (b->getParameters().getLast()->getValue(), 1.0f);
+    EXPECT_EQ (bypassOf (*b)->getValue(), 1.0f);
 
     // Every byte of the section flipped in turn: never a crash, never a switched bypass.
     const auto& bytes = state.pluginBytes();
@@ -142,7 +150,7 @@ TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
         static_cast<unsigned char*> (damaged.getData())[i] ^= 0xff;
         auto c = load();
         restore (*c, state.wrap (damaged));
-        EXPECT_EQ (c->getParameters().getLast()->getValue(), 0.0f) << "byte " << i - begin;
+        EXPECT_EQ (bypassOf (*c)->getValue(), 0.0f) << "byte " << i - begin;
     }
 }
 
