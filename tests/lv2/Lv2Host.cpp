@@ -251,13 +251,11 @@ void Lv2Instance::readOutputSequence()
     }
 }
 
-std::vector<float> Lv2Instance::run (const std::vector<float>& input, std::vector<float>* right)
+std::vector<float> Lv2Instance::run (const std::vector<float>& input)
 {
     std::vector<float> left (input.size());
-    if (right != nullptr)
-        right->assign (input.size(), 0.0f);
 
-    for (size_t start = 0; start < input.size() || (start == 0 && ! pending.empty()); start += (size_t) maxBlock)
+    for (size_t start = 0; start < input.size(); start += (size_t) maxBlock)
     {
         const auto n = std::min ((size_t) maxBlock, input.size() - start);
         for (auto& channel : audioIn)
@@ -268,10 +266,6 @@ std::vector<float> Lv2Instance::run (const std::vector<float>& input, std::vecto
         readOutputSequence();
 
         std::copy_n (audioOut[0].begin(), n, left.begin() + (std::ptrdiff_t) start);
-        if (right != nullptr)
-            std::copy_n (audioOut[1].begin(), n, right->begin() + (std::ptrdiff_t) start);
-        if (n == 0)
-            break;
     }
     return left;
 }

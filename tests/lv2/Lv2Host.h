@@ -62,9 +62,10 @@ public:
     void requestProperties();
     void setParameter (const std::string& id, float value);
 
-    // Runs stereo audio through the plug-in in blocks of at most the largest block; the same
-    // signal on both inputs. The patch:Set messages the plug-in sent go to `announced`.
-    std::vector<float> run (const std::vector<float>& input, std::vector<float>* right = nullptr);
+    // Runs audio (not empty) through the plug-in in blocks of at most the largest block, the
+    // same signal on both inputs, and returns the left output; the messages go with the first
+    // block. The patch:Set messages the plug-in sent go to `announced`.
+    std::vector<float> run (const std::vector<float>& input);
 
     // Restores a preset the host found in the bundle (by its URI), as a host loads one.
     bool loadPreset (const std::string& uri);
