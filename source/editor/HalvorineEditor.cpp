@@ -161,12 +161,13 @@ void HalvorineEditor::describe (juce::Slider& slider, const juce::String& parame
 }
 
 // "Drone Mode: Cluster".
-void HalvorineEditor::describe (juce::ComboBox& box, const juce::String& parameterId)
+void HalvorineEditor::describe (Selector& box, const juce::String& parameterId)
 {
     auto* parameter = processorRef.apvts.getParameter (parameterId);
     auto update = [&box, parameter] { box.setTooltip (parameter->getName (64) + ": " + box.getText()); };
     box.onChange = update;
     update();
+    box.setDefaultItemIndex ((int) parameter->convertFrom0to1 (parameter->getDefaultValue()));
 }
 
 // Items 1, 2, 3 ... are the parameter's choices in order; an unknown or non-choice parameter

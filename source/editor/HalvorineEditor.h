@@ -3,6 +3,7 @@
 #include "CockpitLookAndFeel.h"
 #include "LedMeter.h"
 #include "Pod.h"
+#include "Selector.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -42,8 +43,8 @@ private:
         std::unique_ptr<Pod> pod;
         juce::Slider level;
         LedMeter* meter = nullptr;   // owned by the editor's meters
-        juce::ComboBox mode;
-        juce::ComboBox second;       // voice texture for Bloom, pattern for Pitch Evo
+        Selector mode;
+        Selector second;             // voice texture for Bloom, pattern for Pitch Evo
         juce::Label modeCaption;
         juce::Label secondCaption;
         juce::Label levelCaption;
@@ -54,10 +55,10 @@ private:
     };
 
     void setupCaption (juce::Label&, const juce::String& text, juce::Justification);
-    // Hovering shows the parameter's name and value with its unit; a double-click on a fader
-    // or the knob returns it to the parameter's default.
+    // Hovering shows the parameter's name and value with its unit; a double-click on a control
+    // returns it to the parameter's default.
     void describe (juce::Slider&, const juce::String& parameterId);
-    void describe (juce::ComboBox&, const juce::String& parameterId);
+    void describe (Selector&, const juce::String& parameterId);
     void setupFader (juce::Slider&, const juce::String& parameterId);
     void fillChoices (juce::ComboBox&, const juce::String& parameterId);
     static void layoutModule (ModuleStrip&, juce::Rectangle<int>);

@@ -368,3 +368,37 @@ TEST (Editor, aDoubleClickReturnsAFaderOrTheKnobToItsDefault)
         EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << ids[i];
     }
 }
+
+// A selector's double-click, when its second press reaches the box (the first press's menu not
+// yet open), returns it to its default; a single press still opens the menu. (The usual case,
+// the second press landing while the menu is up, runs in the Standalone app under Xvfb.)
+TEST (Editor, aDoubleClickReturnsASelectorToItsDefault)
+{
+    Halvorine p;
+    auto editor = openEditor (p);
+    auto boxes = childrenOfType<juce::ComboBox> (*editor);
+    ASSERT_EQ (boxes.size(), 7u);
+
+    auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    for (auto* box : boxes)
+    {
+        juce::RangedAudioParameter* parameter = nullptr;
+        for (auto* candidate : p.getParameters())
+            if (candidate->getName (64) == box->getTitle())
+                parameter = dynamic_cast<juce::RangedAudioParameter*> (candidate);
+        ASSERT_NE (parameter, nullptr) << box->getTitle();
+
+        box->setSelectedItemIndex (box->getNumItems() - 1, juce::sendNotificationSync);
+        ASSERT_NE (parameter->getValue(), parameter->getDefaultValue()) << box->getTitle();
+
+        const juce::Point<float> centre = box->getLocalBounds().getCentre().toFloat();
+        const auto now = juce::Time::getCurrentTime();
+        box->mouseDown (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, box, box, now, centre, now, 2, false));
+        EXPECT_EQ (parameter->getValue(), parameter->getDefaultValue()) << box->getTitle();
+        EXPECT_FALSE (box->isPopupActive()) << "no menu was on its way, and none is asked for";
+
+        box->mouseDown (juce::MouseEvent (mouse, centre, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, box, box, now, centre, now, 1, false));
+        EXPECT_TRUE (box->isPopupActive()) << "a single press opens the menu";
+        box->hidePopup();
+    }
+}
