@@ -236,8 +236,9 @@ bool Halvorine::hasEditor() const { return true; }
 int Halvorine::getNumPrograms() { return (int) factoryPresets.size(); }
 int Halvorine::getCurrentProgram() { return currentProgram.load(); }
 
-// A factory preset sets all fourteen parameters, each as the host sees a change of it. Hosts may
-// call this from the audio thread (a VST3 program change comes as a parameter change).
+// A factory preset sets all fourteen parameters, each as the host sees a change of it. Hosts call
+// this from their own threads (a VST3's controller, an LV2's state restore, the Standalone's
+// menu), not from the audio thread.
 void Halvorine::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) factoryPresets.size()))

@@ -126,16 +126,17 @@ std::optional<juce::String> parseArguments (const juce::StringArray& args, Optio
 
     if (! given.preset.empty())
     {
-        options.preset = juce::String::fromUTF8 (given.preset.c_str());
-        const auto known = std::any_of (factoryPresets.begin(), factoryPresets.end(),
-                                        [&] (const auto& p) { return options.preset == p.name; });
-        if (! known)
+        const auto name = juce::String::fromUTF8 (given.preset.c_str());
+        const auto found = std::find_if (factoryPresets.begin(), factoryPresets.end(),
+                                         [&] (const auto& p) { return name == p.name; });
+        if (found == factoryPresets.end())
         {
             juce::StringArray names;
             for (const auto& p : factoryPresets)
                 names.add (p.name);
-            return "--preset " + options.preset.quoted() + ": no such preset; presets: " + names.joinIntoString (", ");
+            return "--preset " + name.quoted() + ": no such preset; presets: " + names.joinIntoString (", ");
         }
+        options.preset = (int) (found - factoryPresets.begin());
     }
 
     for (const auto& setting : given.settings)

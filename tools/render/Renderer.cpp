@@ -63,9 +63,8 @@ std::optional<juce::String> renderFile (const Options& options,
     const double sampleRate = input.sampleRate();
 
     Halvorine processor;
-    for (int i = 0; i < processor.getNumPrograms(); ++i)
-        if (options.preset.isNotEmpty() && processor.getProgramName (i) == options.preset)
-            processor.setCurrentProgram (i);
+    if (options.preset >= 0)
+        processor.setCurrentProgram (options.preset);
     if (auto error = applySettings (processor, options.settings, warn))
         return error;
 

@@ -13,7 +13,7 @@ namespace render
     struct Options
     {
         juce::String inputPath, outputPath;
-        juce::String preset;          // a factory preset's name, applied before the settings
+        int preset = -1;              // a factory preset's index, applied before the settings; -1 none
         juce::StringArray settings;   // "ID=VALUE", applied in order
         int blockSize = 512;
         juce::int64 seed = 1;

@@ -9,6 +9,7 @@
 #include "core/Halvorine.h"
 #include "support/CommandLine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -19,20 +20,17 @@ namespace
     // itself; anything before the state's own magic (a VST3 preset header) is skipped.
     juce::MemoryBlock stateOf (const juce::File& file)
     {
-        const juce::String standaloneKey ("name=\"filterState\" val=\"");
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         const auto text = bytes.toString();
-        if (const int marker = text.indexOf (":StateString> \""); marker >= 0)
+
+        // JUCE's base64 text in double quotes after a key: an LV2 state string, the Standalone
+        // app's saved state.
+        const char* const keys[] = { ":StateString> \"", "name=\"filterState\" val=\"" };
+        const auto key = std::find_if (std::begin (keys), std::end (keys), [&text] (const char* k) { return text.contains (k); });
+        if (key != std::end (keys))
         {
-            const int open = marker + 15, close = text.indexOf (open, "\"");
-            bytes.reset();
-            if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
-                return {};
-        }
-        else if (const int setting = text.indexOf (standaloneKey); setting >= 0)
-        {
-            const int open = setting + standaloneKey.length(), close = text.indexOf (open, "\"");
+            const int open = text.indexOf (*key) + (int) std::strlen (*key), close = text.indexOf (open, "\"");
             bytes.reset();
             if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
                 return {};
