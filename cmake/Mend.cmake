@@ -8,3 +8,29 @@ function (_halvorine_mend text_var before after what)
     string (REPLACE "${before}" "${after}" mended "${${text_var}}")
     set (${text_var} "${mended}" PARENT_SCOPE)
 endfunction()
+
+# Sets `client` (JUCE's plug-in client folder) and `out` (where the mended copies go) in the
+# caller's scope.
+macro (_halvorine_mend_paths)
+    get_target_property (module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
+    set (client "${module_path}/juce_audio_plugin_client")
+    set (out "${CMAKE_BINARY_DIR}/mended-juce")
+endmacro()
+
+# A copy's includes of JUCE's utility headers by relative path, made to work from `out`.
+function (_halvorine_absolute_utility_includes text_var)
+    string (REGEX REPLACE "#include \"\\.\\./utility/([^\"]+)\"" "#include <juce_audio_plugin_client/utility/\\1>"
+            mended "${${text_var}}")
+    set (${text_var} "${mended}" PARENT_SCOPE)
+endfunction()
+
+# The `format`'s client (juce_audio_plugin_client_<format>.cpp) compiled from the mended copy in
+# `out`; configuring again when any of the files after DEPENDS changes.
+function (_halvorine_use_mended_client format out)
+    cmake_parse_arguments (PARSE_ARGV 2 arg "" "" DEPENDS)
+    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${arg_DEPENDS})
+    set (name "juce_audio_plugin_client_${format}")
+    get_target_property (sources ${name} INTERFACE_SOURCES)
+    list (TRANSFORM sources REPLACE ".*/${name}\\.cpp$" "${out}/${name}.cpp")
+    set_target_properties (${name} PROPERTIES INTERFACE_SOURCES "${sources}")
+endfunction()

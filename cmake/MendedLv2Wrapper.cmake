@@ -15,9 +15,7 @@
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 
 function (halvorine_mend_lv2_wrapper)
-    get_target_property (module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    set (client "${module_path}/juce_audio_plugin_client")
-    set (out "${CMAKE_BINARY_DIR}/mended-juce")
+    _halvorine_mend_paths()
 
     file (READ "${client}/LV2/juce_LV2_Client.cpp" text)
 
@@ -196,10 +194,6 @@ function (halvorine_mend_lv2_wrapper)
     file (WRITE "${out}/juce_LV2_Client.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_LV2.cpp"
           "// JUCE's LV2 client, built from the mended wrapper beside this file.\n#include \"juce_LV2_Client.cpp\"\n")
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${client}/LV2/juce_LV2_Client.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-
-    get_target_property (sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE ".*/juce_audio_plugin_client_LV2\\.cpp$" "${out}/juce_audio_plugin_client_LV2.cpp")
-    set_target_properties (juce_audio_plugin_client_LV2 PROPERTIES INTERFACE_SOURCES "${sources}")
+    _halvorine_use_mended_client (LV2 "${out}" DEPENDS
+        "${client}/LV2/juce_LV2_Client.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

@@ -6,9 +6,7 @@
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 
 function (halvorine_mend_standalone)
-    get_target_property (module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    set (client "${module_path}/juce_audio_plugin_client")
-    set (out "${CMAKE_BINARY_DIR}/mended-juce")
+    _halvorine_mend_paths()
 
     file (READ "${client}/Standalone/juce_StandaloneFilterWindow.h" text)
     _halvorine_mend (text [==[
@@ -47,11 +45,11 @@ function (halvorine_mend_standalone)
 
         switch (result)
 ]==] "Standalone: a preset chosen")
-    string (REGEX REPLACE "#include \"\\.\\./utility/([^\"]+)\"" "#include <juce_audio_plugin_client/utility/\\1>" text "${text}")
+    _halvorine_absolute_utility_includes (text)
     file (WRITE "${out}/juce_StandaloneFilterWindow.h" "${text}")
 
     file (READ "${client}/Standalone/juce_StandaloneFilterApp.cpp" text)
-    string (REGEX REPLACE "#include \"\\.\\./utility/([^\"]+)\"" "#include <juce_audio_plugin_client/utility/\\1>" text "${text}")
+    _halvorine_absolute_utility_includes (text)
     file (WRITE "${out}/juce_StandaloneFilterApp.cpp" "${text}")
 
     file (READ "${client}/juce_audio_plugin_client_Standalone.cpp" text)
@@ -59,11 +57,7 @@ function (halvorine_mend_standalone)
                           [==[#include "juce_StandaloneFilterApp.cpp"]==] "Standalone: the mended app")
     file (WRITE "${out}/juce_audio_plugin_client_Standalone.cpp" "${text}")
 
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${client}/Standalone/juce_StandaloneFilterWindow.h" "${client}/Standalone/juce_StandaloneFilterApp.cpp"
-                  "${client}/juce_audio_plugin_client_Standalone.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-
-    get_target_property (sources juce_audio_plugin_client_Standalone INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE ".*/juce_audio_plugin_client_Standalone\\.cpp$" "${out}/juce_audio_plugin_client_Standalone.cpp")
-    set_target_properties (juce_audio_plugin_client_Standalone PROPERTIES INTERFACE_SOURCES "${sources}")
+    _halvorine_use_mended_client (Standalone "${out}" DEPENDS
+        "${client}/Standalone/juce_StandaloneFilterWindow.h" "${client}/Standalone/juce_StandaloneFilterApp.cpp"
+        "${client}/juce_audio_plugin_client_Standalone.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

@@ -13,10 +13,8 @@
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 
 function (halvorine_mend_vst3_wrapper)
-    get_target_property (module_path juce::juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
-    set (client "${module_path}/juce_audio_plugin_client")
+    _halvorine_mend_paths()
     set (common "${module_path}/juce_audio_processors/format_types/juce_VST3Common.h")
-    set (out "${CMAKE_BINARY_DIR}/mended-juce")
 
     file (READ "${common}" text)
     _halvorine_mend (text
@@ -46,7 +44,7 @@ function (halvorine_mend_vst3_wrapper)
     file (WRITE "${out}/juce_VST3Common.h" "${text}")
 
     file (READ "${client}/VST3/juce_VST3_Wrapper.cpp" text)
-    string (REGEX REPLACE "#include \"\\.\\./utility/([^\"]+)\"" "#include <juce_audio_plugin_client/utility/\\1>" text "${text}")
+    _halvorine_absolute_utility_includes (text)
     _halvorine_mend (text
         "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
         "#include \"juce_VST3Common.h\""
@@ -95,10 +93,6 @@ function (halvorine_mend_vst3_wrapper)
     file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
           "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${common}" "${client}/VST3/juce_VST3_Wrapper.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-
-    get_target_property (sources juce_audio_plugin_client_VST3 INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE ".*/juce_audio_plugin_client_VST3\\.cpp$" "${out}/juce_audio_plugin_client_VST3.cpp")
-    set_target_properties (juce_audio_plugin_client_VST3 PROPERTIES INTERFACE_SOURCES "${sources}")
+    _halvorine_use_mended_client (VST3 "${out}" DEPENDS
+        "${common}" "${client}/VST3/juce_VST3_Wrapper.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()
