@@ -1,10 +1,12 @@
-// The voice analysis: per second of audio, and one pitch detection on its own.
+// The voice analysis: per second of audio, and the block of 64 samples that ends with a detection.
 
 #include "Support.h"
 
 #include "analysis/InputAnalysis.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 namespace
 {
@@ -27,22 +29,30 @@ namespace
         state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
     }
 
-    // The worst case: a voiced history, so the gate lets the detector through and it scans far.
-    void oneDetection (benchmark::State& state)
+    // The 64 samples that end with a detection, on a voiced history (so the gate lets the
+    // detector through): the analysis's share of the worst block.
+    void analysisBlockWithDetection (benchmark::State& state)
     {
         InputAnalysis a;
-        a.prepare (44100);
-        auto voice = SungVowel::phrase (44100);
-        for (int n = 0; n < 4096; ++n)
+        a.prepare (48000);
+        auto voice = SungVowel::phrase (48000);
+        for (int n = 0; n < 4096 - 64; ++n)
             a.process (voice.next());
 
         for (auto _ : state)
         {
-            a.detectPitch();
-            benchmark::DoNotOptimize (a.note);
+            double block[64];
+            for (auto& x : block)
+                x = voice.next();
+            const auto start = std::chrono::steady_clock::now();
+            for (double x : block)
+                a.process (x);
+            state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+            for (int n = 0; n < 512 - 64; ++n)
+                a.process (voice.next());
         }
     }
 }
 
 BENCHMARK (analysisOneSecond)->Unit (benchmark::kMillisecond);
-BENCHMARK (oneDetection)->Unit (benchmark::kMicrosecond);
+BENCHMARK (analysisBlockWithDetection)->UseManualTime()->Unit (benchmark::kMicrosecond);

@@ -1,10 +1,9 @@
 #include "InputAnalysis.h"
 
-#include "dsp/VectorMath.h"
+#include "dsp/Isa.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 void InputAnalysis::prepare (double newSampleRate)
 {
@@ -24,6 +23,14 @@ void InputAnalysis::prepare (double newSampleRate)
     cmndf.assign (1001, 0.0);
     writeIndex = 0;
     hopCounter = 0;
+
+    // The history before set-up is silence: its terms are all zero, and a sum of zeros is the
+    // zero the sums start from.
+    sums.assign (maxLag + 1, 0.0);
+    nextSums.assign (maxLag + 1, 0.0);
+    recent.assign (2 * ringSize, 0.0);
+    newest = 0;
+    waiting = 0;
 
     note = 36.0;
     loudness = brightness = 0.0;
@@ -60,44 +67,87 @@ void InputAnalysis::process (double v) noexcept
     pitchRing[(size_t) writeIndex] = v;
     writeIndex = (writeIndex + 1) % ringSize;
 
+    newest = (newest + ringSize - 1) % ringSize;
+    recent[(size_t) newest] = recent[(size_t) (newest + ringSize)] = v;
+    if (++waiting == group)
+        accumulate();
+
     const int h = hopCounter;
     hopCounter = h + 1;
     if (h >= hop - 1)
     {
         hopCounter = 0;
-        detectPitch();
+        detect (sums.data());
+
+        // The next detection's sums become the coming ones; the one after starts from zero.
+        std::swap (sums, nextSums);
+        std::fill (nextSums.begin(), nextSums.end(), 0.0);
     }
 }
 
-namespace
+// The waiting samples' terms. The sample at hop position h is x(512 + h) of the coming
+// detection's history, which takes its terms for the lags above h (k = 512 + h - lag), and x(h)
+// of the next one's, which takes those for the lags up to h (k = h - lag). Within each sum the
+// terms arrive in the order of k. x(k) - x(k + lag) is the older sample minus the newer one; its
+// square is the same either way.
+void InputAnalysis::accumulate() noexcept
 {
-    // Eight lags side by side in each of four vectors: each lane is one lag's own sum, still
-    // taken over k in order, so the results are those of the plain loop. Four sums in flight keep
-    // the processor busy while each waits for its last addition.
-    typedef double Lanes __attribute__ ((vector_size (64)));
-    constexpr int sums = 4;
+    static_assert (hop % group == 0, "a group never straddles two detections");
+    const int first = hopCounter + 1 - group;   // hop position of the oldest waiting sample
+    waiting = 0;
 
-    // The difference sums d(lag) for the 32 lags first .. first + 31.
-    HALVORINE_VECTOR_CLONES
-    void differences (const double* x, int first, double* d) noexcept
+    // Sample i (0 the oldest) and what came `lag` samples before it.
+    const double* const r = recent.data() + newest;
+    const double v0 = r[3], v1 = r[2], v2 = r[1], v3 = r[0];
+
+    isa::dispatch ([&] () HALVORINE_PASS
     {
-        Lanes sum[sums] = {};
-        for (int k = 0; k < InputAnalysis::window; ++k)
+        // All four to the same sum: the plain loop each path vectorises across lags.
+        const auto addAll = [&] (double* d, int from, int to) HALVORINE_PASS
         {
-            const double xk = x[k];
-            for (int s = 0; s < sums; ++s)
+            for (int lag = from; lag <= to; ++lag)
             {
-                Lanes lagged;
-                std::memcpy (&lagged, x + k + first + 8 * s, sizeof (lagged));
-                const Lanes difference = xk - lagged;
-                sum[s] += difference * difference;
+                double s = d[lag];
+                const double a = r[3 + lag] - v0;
+                s += a * a;
+                const double b = r[2 + lag] - v1;
+                s += b * b;
+                const double c = r[1 + lag] - v2;
+                s += c * c;
+                const double e = r[lag] - v3;
+                s += e * e;
+                d[lag] = s;
             }
+        };
+        addAll (nextSums.data(), 1, first);
+        addAll (sums.data(), first + group, maxLag);
+    });
+
+    // The lags where the group splits: sample i goes to the coming sums while lag > first + i.
+    for (int lag = first + 1; lag < first + group; ++lag)
+        for (int i = 0; i < group; ++i)
+        {
+            const double a = r[group - 1 - i + lag] - r[group - 1 - i];
+            auto& d = lag > first + i ? sums[(size_t) lag] : nextSums[(size_t) lag];
+            d += a * a;
         }
-        std::memcpy (d, sum, sizeof (sum));
-    }
 }
 
 void InputAnalysis::detectPitch() noexcept
+{
+    // The history oldest first: x(k) = pitchRing[(writeIndex + k) mod 1024].
+    double x[ringSize];
+    for (int k = 0; k < ringSize; ++k)
+        x[k] = pitchRing[(size_t) ((writeIndex + k) % ringSize)];
+
+    double d[maxLag + 1] = {};
+    for (int lag = 1; lag <= maxLag; ++lag)
+        for (int k = 0; k < window; ++k)
+            d[lag] += (x[k] - x[k + lag]) * (x[k] - x[k + lag]);
+    detect (d);
+}
+
+void InputAnalysis::detect (const double* d) noexcept
 {
     double energy = 0.0;
     for (const double s : pitchRing)
@@ -105,50 +155,25 @@ void InputAnalysis::detectPitch() noexcept
     if (std::sqrt (energy / ringSize) < 0.003)
         return;
 
-    // The history oldest first: x(k) = pitchRing[(writeIndex + k) mod 1024].
-    double x[ringSize];
-    for (int k = 0; k < ringSize; ++k)
-        x[k] = pitchRing[(size_t) ((writeIndex + k) % ringSize)];
-
     // Scan lags in order, keeping the running sum. A candidate is the first lag >= 40 below
-    // 0.15; from there the scan descends while the next lag is lower. Lags are computed 32 at
-    // a time; those past the stopping point are discarded.
-    constexpr int batch = 8 * sums;
-    static_assert (maxLag % batch == 0, "the last batch ends at the longest lag");
+    // 0.15; from there the scan descends while the next lag is lower.
     cmndf[0] = 1.0;
     double runningSum = 0.0;
     int candidate = 0;
-    bool stopped = false;
-
-    for (int first = 1; first <= maxLag && ! stopped; first += batch)
+    for (int lag = 1; lag <= maxLag; ++lag)
     {
-        double d[batch];
-        differences (x, first, d);
+        runningSum += d[lag];
+        cmndf[(size_t) lag] = runningSum > 0.0 ? lag * d[lag] / runningSum : 1.0;
 
-        for (int j = 0; j < batch && ! stopped; ++j)
+        if (candidate == 0)
         {
-            const int lag = first + j;
-            runningSum += d[j];
-            cmndf[(size_t) lag] = runningSum > 0.0 ? lag * d[j] / runningSum : 1.0;
-
-            if (candidate == 0)
-            {
-                if (lag >= minLag && cmndf[(size_t) lag] < 0.15)
-                {
-                    candidate = lag;
-                    stopped = candidate >= maxLag;
-                }
-            }
-            else if (cmndf[(size_t) lag] < cmndf[(size_t) candidate])
-            {
+            if (lag >= minLag && cmndf[(size_t) lag] < 0.15)
                 candidate = lag;
-                stopped = candidate >= maxLag;
-            }
-            else
-            {
-                stopped = true;
-            }
         }
+        else if (cmndf[(size_t) lag] < cmndf[(size_t) candidate])
+            candidate = lag;
+        else
+            break;
     }
 
     if (candidate == 0)

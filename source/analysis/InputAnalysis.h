@@ -8,6 +8,11 @@
 // sings, detected every 512 samples by a difference-function pitch detector (no FFT).
 // The caller reads the outputs (note, loudness, brightness and the two flags) after each
 // process().
+//
+// The detector's difference sums are accumulated as the samples arrive instead of all on the
+// detection's sample: a term (x(k) - x(k + lag))^2 needs only its later sample, so each sample
+// adds its term to every lag's sum, in the order of k, and the detection finds its sums complete.
+// Every sample thus costs the same, and no block carries a whole detection.
 struct InputAnalysis
 {
     static constexpr int ringSize = 1024;
@@ -32,6 +37,18 @@ struct InputAnalysis
     int writeIndex = 0;   // next slot of pitchRing
     int hopCounter = 0;   // samples since the last detection
 
+    // The difference sums d(lag), lag 1..512, as far as the samples so far go: those of the
+    // coming detection (complete on its sample) and those of the one after it (whose first
+    // terms arrive during this hop). Samples join them four at a time.
+    static constexpr int group = 4;
+    std::vector<double> sums = std::vector<double> (maxLag + 1, 0.0);
+    std::vector<double> nextSums = std::vector<double> (maxLag + 1, 0.0);
+    // The same history as pitchRing, newest first and twice over, so that the samples 0..1023
+    // before the newest lie in order from `newest` on.
+    std::vector<double> recent = std::vector<double> (2 * ringSize, 0.0);
+    int newest = 0;
+    int waiting = 0;   // samples not yet in the sums
+
     double note = 36.0;        // published note, C2 until the first detection
     double loudness = 0.0;     // 0..1, refreshed on each tick
     double brightness = 0.0;   // 0..1, refreshed on each tick
@@ -42,6 +59,11 @@ struct InputAnalysis
     void prepare (double newSampleRate);
     void process (double v) noexcept;
 
-    // One detection on the present history (run by process every 512 samples).
+    // One detection on the present history, its sums taken at once (process runs the same
+    // detection every 512 samples on the sums it accumulated).
     void detectPitch() noexcept;
+
+private:
+    void accumulate() noexcept;
+    void detect (const double* d) noexcept;   // d[lag], lag 1..512
 };

@@ -1,6 +1,6 @@
 #include "Stft.h"
 
-#include "VectorMath.h"
+#include "Isa.h"
 
 #include <fftw3.h>
 
@@ -100,24 +100,27 @@ void Stft::prepare (Callback newCallback, Transforms kind)
     outGain = 1.0f / (g * s);
 }
 
-HALVORINE_VECTOR_CLONES void Stft::doFrame() noexcept
+void Stft::doFrame() noexcept
 {
-    // inPos points past the newest sample: the frame starts with the oldest, at inPos.
-    float* const x = work.get();
-    const int toEnd = size - inPos;
-    for (int i = 0; i < toEnd; ++i)
-        x[i] = inRing[(size_t) (inPos + i)] * window[(size_t) i];
-    for (int i = toEnd; i < size; ++i)
-        x[i] = inRing[(size_t) (i - toEnd)] * window[(size_t) i];
+    isa::dispatch ([&] () HALVORINE_PASS
+    {
+        // inPos points past the newest sample: the frame starts with the oldest, at inPos.
+        float* const x = work.get();
+        const int toEnd = size - inPos;
+        for (int i = 0; i < toEnd; ++i)
+            x[i] = inRing[(size_t) (inPos + i)] * window[(size_t) i];
+        for (int i = toEnd; i < size; ++i)
+            x[i] = inRing[(size_t) (i - toEnd)] * window[(size_t) i];
 
-    forward (x, spectrum);
-    callback (spectrum, numBins);
-    inverse (spectrum, x);
+        forward (x, spectrum);
+        callback (spectrum, numBins);
+        inverse (spectrum, x);
 
-    // outPos points past the slot read in this call: frame sample i leaves i + 1 calls later.
-    const int beforeWrap = std::min (size, 2 * size - outPos);
-    for (int i = 0; i < beforeWrap; ++i)
-        outRing[(size_t) (outPos + i)] += x[i] * window[(size_t) i] * outGain;
-    for (int i = beforeWrap; i < size; ++i)
-        outRing[(size_t) (outPos + i - 2 * size)] += x[i] * window[(size_t) i] * outGain;
+        // outPos points past the slot read in this call: frame sample i leaves i + 1 calls later.
+        const int beforeWrap = std::min (size, 2 * size - outPos);
+        for (int i = 0; i < beforeWrap; ++i)
+            outRing[(size_t) (outPos + i)] += x[i] * window[(size_t) i] * outGain;
+        for (int i = beforeWrap; i < size; ++i)
+            outRing[(size_t) (outPos + i - 2 * size)] += x[i] * window[(size_t) i] * outGain;
+    });
 }

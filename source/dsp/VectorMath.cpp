@@ -3,7 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#if HALVORINE_HAVE_SLEEF && defined (__x86_64__)
+#if HALVORINE_HAVE_SLEEF && HALVORINE_ISA_PATHS
  #include <immintrin.h>
  #include <sleef.h>
 
@@ -156,51 +156,8 @@ namespace
         }
     }
 
-    bool processorHasAvx2() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    }
-
-    bool processorHasAvx512() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx512f");
-    }
    #endif
 }
-
-bool hasPath (Path path) noexcept
-{
-    switch (path)
-    {
-       #if HALVORINE_VECTOR_PATHS
-        case Path::avx512: return processorHasAvx512();
-        case Path::avx2: return processorHasAvx2();
-        case Path::sse2: return true;
-       #else
-        case Path::avx512: case Path::avx2: case Path::sse2: return false;
-       #endif
-        case Path::scalar: return true;
-    }
-    return false;
-}
-
-namespace
-{
-    Path findFastestPath() noexcept
-    {
-        for (auto path : { Path::avx512, Path::avx2, Path::sse2 })
-            if (hasPath (path))
-                return path;
-        return Path::scalar;
-    }
-
-    // Chosen when the library is loaded, so the audio thread never waits on a first-call guard.
-    const Path chosenPath = findFastestPath();
-}
-
-Path fastestPath() noexcept { return chosenPath; }
 
 namespace
 {
@@ -258,8 +215,8 @@ void sinCos (const float* x, float* sines, float* cosines, int n, Path path) noe
     floats (FloatFunction::cos, x, nullptr, cosines, n, path);
 }
 
-void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, fastestPath()); }
-void tanh (const double* x, double* out, int n) noexcept { tanh (x, out, n, fastestPath()); }
-void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, fastestPath()); }
-void sinCos (const float* x, float* sines, float* cosines, int n) noexcept { sinCos (x, sines, cosines, n, fastestPath()); }
+void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, isa::active()); }
+void tanh (const double* x, double* out, int n) noexcept { tanh (x, out, n, isa::active()); }
+void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, isa::active()); }
+void sinCos (const float* x, float* sines, float* cosines, int n) noexcept { sinCos (x, sines, cosines, n, isa::active()); }
 }

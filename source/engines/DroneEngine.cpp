@@ -2,6 +2,7 @@
 
 #include "dsp/SineOscillator.h"
 #include "dsp/Units.h"
+#include "dsp/Isa.h"
 #include "dsp/VectorMath.h"
 
 #include <algorithm>
@@ -104,68 +105,71 @@ void DroneEngine::process (double& left, double& right) noexcept
 
 // The lane loops above are inlined into each clone of this function. The phases of a pass are
 // found sample by sample (nothing feeds back into them), then all their sines at once.
-HALVORINE_VECTOR_CLONES void DroneEngine::process (double* left, double* right, int n) noexcept
+void DroneEngine::process (double* left, double* right, int n) noexcept
 {
-    // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
-    // The idle lanes stand still at phase 0, where every sine is 0.
-    static constexpr double rate[lanes]      = { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11, 0.0, 0.0 };
-    static constexpr double depth[numVoices] = { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
-    static constexpr double panL[numVoices]  = { 0.9, 0.65, 0.55, 0.55, 0.45, 0.2 };
-    static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
-
-    // Filled for the pass's n samples before they are read.
-   #pragma GCC diagnostic push
-   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-    // The sines are taken of the six voices' lanes only, packed.
-    double vibrato[maxPass][numVoices], step[maxPass][lanes], oscillator[maxPass][numVoices];
-
-    double vibratoStep[lanes];
-    for (int k = 0; k < lanes; ++k)
-        vibratoStep[k] = rate[k] / sampleRate;
-    for (int j = 0; j < n; ++j)
+    isa::dispatch ([&] () HALVORINE_PASS
     {
-        std::copy (voices.vibratoPhase, voices.vibratoPhase + numVoices, vibrato[j]);
-        advanceAll (voices.vibratoPhase, vibratoStep);
-    }
-    vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
-   #pragma GCC diagnostic pop
+        // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
+        // The idle lanes stand still at phase 0, where every sine is 0.
+        static constexpr double rate[lanes]      = { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11, 0.0, 0.0 };
+        static constexpr double depth[numVoices] = { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
+        static constexpr double panL[numVoices]  = { 0.9, 0.65, 0.55, 0.55, 0.45, 0.2 };
+        static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
 
-    for (int j = 0; j < n; ++j)
-    {
+        // Filled for the pass's n samples before they are read.
+       #pragma GCC diagnostic push
+       #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+        // The sines are taken of the six voices' lanes only, packed.
+        double vibrato[maxPass][numVoices], step[maxPass][lanes], oscillator[maxPass][numVoices];
+
+        double vibratoStep[lanes];
         for (int k = 0; k < lanes; ++k)
-            step[j][k] = (k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0) / sampleRate;
-        std::copy (voices.oscillatorPhase, voices.oscillatorPhase + numVoices, oscillator[j]);
-        advanceAll (voices.oscillatorPhase, step[j]);
-    }
-    vectormath::sinTwoPi (oscillator[0], oscillator[0], n * numVoices);
-
-    filterShape.setParams (cutoff, 0.4);
-    for (int j = 0; j < n; ++j)
-    {
-        double sine[lanes] = {}, y[lanes];
-        std::copy (oscillator[j], oscillator[j] + numVoices, sine);
-        filterAll (sine, amplitude.next(), filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
-
-        double l = 0.0, r = 0.0;
-        for (size_t k = 0; k < numVoices; ++k)
+            vibratoStep[k] = rate[k] / sampleRate;
+        for (int j = 0; j < n; ++j)
         {
-            l += y[k] * panL[k];
-            r += y[k] * panR[k];
+            std::copy (voices.vibratoPhase, voices.vibratoPhase + numVoices, vibrato[j]);
+            advanceAll (voices.vibratoPhase, vibratoStep);
         }
+        vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
+       #pragma GCC diagnostic pop
 
-        // Sawtooths at the same frequencies; their phases run on in the modes without a saw
-        // layer, so a mode switch finds them in step.
-        double saw[lanes] = {};
-        sawAll (voices.sawPhase, step[j], sawAmount != 0.0, saw);
-        if (sawAmount != 0.0)
+        for (int j = 0; j < n; ++j)
         {
-            double sawSum = 0.0;
+            for (int k = 0; k < lanes; ++k)
+                step[j][k] = (k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0) / sampleRate;
+            std::copy (voices.oscillatorPhase, voices.oscillatorPhase + numVoices, oscillator[j]);
+            advanceAll (voices.oscillatorPhase, step[j]);
+        }
+        vectormath::sinTwoPi (oscillator[0], oscillator[0], n * numVoices);
+
+        filterShape.setParams (cutoff, 0.4);
+        for (int j = 0; j < n; ++j)
+        {
+            double sine[lanes] = {}, y[lanes];
+            std::copy (oscillator[j], oscillator[j] + numVoices, sine);
+            filterAll (sine, amplitude.next(), filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
+
+            double l = 0.0, r = 0.0;
             for (size_t k = 0; k < numVoices; ++k)
-                sawSum += saw[k];
-            l += sawSum * sawAmount;
-            r += sawSum * sawAmount;
+            {
+                l += y[k] * panL[k];
+                r += y[k] * panR[k];
+            }
+
+            // Sawtooths at the same frequencies; their phases run on in the modes without a saw
+            // layer, so a mode switch finds them in step.
+            double saw[lanes] = {};
+            sawAll (voices.sawPhase, step[j], sawAmount != 0.0, saw);
+            if (sawAmount != 0.0)
+            {
+                double sawSum = 0.0;
+                for (size_t k = 0; k < numVoices; ++k)
+                    sawSum += saw[k];
+                l += sawSum * sawAmount;
+                r += sawSum * sawAmount;
+            }
+            left[j] = l;
+            right[j] = r;
         }
-        left[j] = l;
-        right[j] = r;
-    }
+    });
 }

@@ -1,6 +1,7 @@
 #include "GhostEngine.h"
 
 #include "dsp/Units.h"
+#include "dsp/Isa.h"
 #include "dsp/VectorMath.h"
 
 #include <algorithm>
@@ -51,20 +52,23 @@ double GhostEngine::processUnsaturated (double voice) noexcept
     return out;
 }
 
-HALVORINE_VECTOR_CLONES void GhostEngine::processUnsaturated (const double* voice, double* out, int n) noexcept
+void GhostEngine::processUnsaturated (const double* voice, double* out, int n) noexcept
 {
-    for (int j = 0; j < n; ++j)
+    isa::dispatch ([&] () HALVORINE_PASS
     {
-        const double y = inputTone.process (voice[j]);
-        const float p = octaveShifter.processSample ((float) y);
-        tail.write ((double) (p * octaveMakeUp));
+        for (int j = 0; j < n; ++j)
+        {
+            const double y = inputTone.process (voice[j]);
+            const float p = octaveShifter.processSample ((float) y);
+            tail.write ((double) (p * octaveMakeUp));
 
-        double taps[3];
-        for (size_t k = 0; k < 3; ++k)
-            taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
+            double taps[3];
+            for (size_t k = 0; k < 3; ++k)
+                taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
 
-        const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
-        const double e = drive.process (feedTarget);
-        out[j] = driveGain * e * z;
-    }
+            const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
+            const double e = drive.process (feedTarget);
+            out[j] = driveGain * e * z;
+        }
+    });
 }

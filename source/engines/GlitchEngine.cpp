@@ -1,6 +1,7 @@
 #include "GlitchEngine.h"
 
 #include "dsp/Units.h"
+#include "dsp/Isa.h"
 #include "dsp/VectorMath.h"
 
 #include <algorithm>
@@ -41,58 +42,61 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
     process (&input, &left, &right, 1);
 }
 
-HALVORINE_VECTOR_CLONES void GlitchEngine::process (const double* input, double* left, double* right, int n) noexcept
+void GlitchEngine::process (const double* input, double* left, double* right, int n) noexcept
 {
-    const auto& row = modes[mode];
-
-    // The modulators' phases for the pass, then their sines at once. At zero depth a
-    // modulator's sine would only be multiplied by zero: its phase runs on alone.
-   #pragma GCC diagnostic push
-   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
-    double wobbles[maxPass], rings[maxPass];
-    for (int j = 0; j < n; ++j)
+    isa::dispatch ([&] () HALVORINE_PASS
     {
-        wobbles[j] = wobble.phase;
-        wobble.advance (0.3, sampleRate);
-        rings[j] = ring.phase;
-        ring.advance (80.0, sampleRate);
-    }
-    if (row.wobbleDepth != 0.0)
-        vectormath::sinTwoPi (wobbles, wobbles, n);
-    if (row.ringDepth != 0.0)
-        vectormath::sinTwoPi (rings, rings, n);
-   #pragma GCC diagnostic pop
+        const auto& row = modes[mode];
 
-    for (int j = 0; j < n; ++j)
-    {
-        source[(size_t) writePos] = input[j];
-        if (++writePos == sourceLength)
-            writePos = 0;
+        // The modulators' phases for the pass, then their sines at once. At zero depth a
+        // modulator's sine would only be multiplied by zero: its phase runs on alone.
+       #pragma GCC diagnostic push
+       #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
+        double wobbles[maxPass], rings[maxPass];
+        for (int j = 0; j < n; ++j)
+        {
+            wobbles[j] = wobble.phase;
+            wobble.advance (0.3, sampleRate);
+            rings[j] = ring.phase;
+            ring.advance (80.0, sampleRate);
+        }
+        if (row.wobbleDepth != 0.0)
+            vectormath::sinTwoPi (wobbles, wobbles, n);
+        if (row.ringDepth != 0.0)
+            vectormath::sinTwoPi (rings, rings, n);
+       #pragma GCC diagnostic pop
 
-        const double w = row.wobbleDepth != 0.0 ? wobbles[j] : 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            source[(size_t) writePos] = input[j];
+            if (++writePos == sourceLength)
+                writePos = 0;
 
-        // The fetch uses the position before this sample's advance; its second point may lie
-        // one slot past the region.
-        // The play head never leaves [0, ring length), so one subtraction wraps a slot.
-        const int i = (int) readPos;
-        const auto wrap = [this] (int slot) { return slot >= sourceLength ? slot - sourceLength : slot; };
-        const double a = source[(size_t) wrap (i)];
-        const double b = source[(size_t) wrap (i + 1)];
-        const double frac = readPos - i;
+            const double w = row.wobbleDepth != 0.0 ? wobbles[j] : 0.0;
 
-        // One wrap each way per sample: a play head left beyond a shortened region comes back
-        // one region length per sample.
-        readPos += row.speed + row.wobbleDepth * w;
-        if (readPos >= grainLength)
-            readPos -= grainLength;
-        if (readPos < 0.0)
-            readPos += grainLength;
+            // The fetch uses the position before this sample's advance; its second point may lie
+            // one slot past the region.
+            // The play head never leaves [0, ring length), so one subtraction wraps a slot.
+            const int i = (int) readPos;
+            const auto wrap = [this] (int slot) { return slot >= sourceLength ? slot - sourceLength : slot; };
+            const double a = source[(size_t) wrap (i)];
+            const double b = source[(size_t) wrap (i + 1)];
+            const double frac = readPos - i;
 
-        const double s = a + frac * (b - a);
-        const double y = tone.process (s) * 0.55;
-        echo.write (row.ringDepth != 0.0 ? y * (1.0 + row.ringDepth * rings[j]) : y);
+            // One wrap each way per sample: a play head left beyond a shortened region comes back
+            // one region length per sample.
+            readPos += row.speed + row.wobbleDepth * w;
+            if (readPos >= grainLength)
+                readPos -= grainLength;
+            if (readPos < 0.0)
+                readPos += grainLength;
 
-        left[j] = 0.9 * echo.read (leftDelay.next());
-        right[j] = 0.9 * echo.read (rightDelay.next());
-    }
+            const double s = a + frac * (b - a);
+            const double y = tone.process (s) * 0.55;
+            echo.write (row.ringDepth != 0.0 ? y * (1.0 + row.ringDepth * rings[j]) : y);
+
+            left[j] = 0.9 * echo.read (leftDelay.next());
+            right[j] = 0.9 * echo.read (rightDelay.next());
+        }
+    });
 }

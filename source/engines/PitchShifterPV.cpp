@@ -1,5 +1,6 @@
 #include "PitchShifterPV.h"
 
+#include "dsp/Isa.h"
 #include "dsp/VectorMath.h"
 
 #include <algorithm>
@@ -12,8 +13,8 @@ namespace
     // Each bin's deviation from its centre frequency over the last hop, wrapped into [-pi, pi]
     // (halves away from zero, as std::round), and its magnitude, for count bins from `first`;
     // the phases become the next frame's last ones.
-    HALVORINE_VECTOR_CLONES void measure (const float* re, const float* im, const float* phase, float* last,
-                                          int first, int count, float* delta, float* magnitude) noexcept
+    HALVORINE_PASS inline void measure (const float* re, const float* im, const float* phase, float* last,
+                                       int first, int count, float* delta, float* magnitude) noexcept
     {
         for (int i = 0; i < count; ++i)
         {
@@ -36,7 +37,7 @@ namespace
     // and the octave-down voice would turn rough): std::remainder (phase, 2 pi), computed
     // exactly in double precision, where the quotient's rounding to the nearest (even) whole
     // number is decided right and each step is exact.
-    HALVORINE_VECTOR_CLONES void advance (float* phase, const float* frequency, float* peak, int count) noexcept
+    HALVORINE_PASS inline void advance (float* phase, const float* frequency, float* peak, int count) noexcept
     {
         for (int k = 0; k < count; ++k)
         {
@@ -67,54 +68,58 @@ void PitchShifterPV::prepare (double newRatio)
 
 void PitchShifterPV::frame (float* S) noexcept
 {
-    std::fill (power.begin(), power.end(), 0.0f);
-
-    // The bins go in chunks: the arc tangents, the deviations and the magnitudes (and below, the
-    // phases, sines and cosines) of a chunk of 64 are taken at once, the moves bin by bin in order.
-    constexpr int chunk = 64;
-    float re[chunk], im[chunk], phase[chunk], delta[chunk], magnitude[chunk];
-
-    for (int first = 0; first < numBins; first += chunk)
+    // Compiled once per path: the deviations, magnitudes and phase advances are vectorised.
+    isa::dispatch ([&] () HALVORINE_PASS
     {
-        const int count = std::min (chunk, numBins - first);
-        for (int i = 0; i < count; ++i)
-        {
-            re[i] = S[2 * (first + i)];
-            im[i] = S[2 * (first + i) + 1];
-        }
-        vectormath::atan2 (im, re, phase, count);
-        measure (re, im, phase, lastPhase.data() + first, first, count, delta, magnitude);
+        std::fill (power.begin(), power.end(), 0.0f);
 
-        for (int i = 0; i < count; ++i)
-        {
-            const int k = first + i;
-            const int t = target[(size_t) k];
-            if (t < 0)
-                continue;
+        // The bins go in chunks: the arc tangents, the deviations and the magnitudes (and below, the
+        // phases, sines and cosines) of a chunk of 64 are taken at once, the moves bin by bin in order.
+        constexpr int chunk = 64;
+        float re[chunk], im[chunk], phase[chunk], delta[chunk], magnitude[chunk];
 
-            const float mag = magnitude[i];
-            if (mag > peak[(size_t) t])   // strictly: on a tie the lower analysis bin keeps it
+        for (int first = 0; first < numBins; first += chunk)
+        {
+            const int count = std::min (chunk, numBins - first);
+            for (int i = 0; i < count; ++i)
             {
-                peak[(size_t) t] = mag;
-                binFreq[(size_t) t] = (delta[i] / binAdvance + (float) k) * (float) ratio;
+                re[i] = S[2 * (first + i)];
+                im[i] = S[2 * (first + i) + 1];
             }
-            power[(size_t) t] += mag * mag;
+            vectormath::atan2 (im, re, phase, count);
+            measure (re, im, phase, lastPhase.data() + first, first, count, delta, magnitude);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const int k = first + i;
+                const int t = target[(size_t) k];
+                if (t < 0)
+                    continue;
+
+                const float mag = magnitude[i];
+                if (mag > peak[(size_t) t])   // strictly: on a tie the lower analysis bin keeps it
+                {
+                    peak[(size_t) t] = mag;
+                    binFreq[(size_t) t] = (delta[i] / binAdvance + (float) k) * (float) ratio;
+                }
+                power[(size_t) t] += mag * mag;
+            }
         }
-    }
 
-    float sines[chunk], cosines[chunk];
-    for (int first = 0; first < numBins; first += chunk)
-    {
-        const int count = std::min (chunk, numBins - first);
-        advance (sumPhase.data() + first, binFreq.data() + first, peak.data() + first, count);
-        vectormath::sinCos (sumPhase.data() + first, sines, cosines, count);
-
-        for (int i = 0; i < count; ++i)
+        float sines[chunk], cosines[chunk];
+        for (int first = 0; first < numBins; first += chunk)
         {
-            const auto k = (size_t) (first + i);
-            const float m = std::sqrt (power[k]);
-            S[2 * k] = cosines[i] * m;
-            S[2 * k + 1] = sines[i] * m;
+            const int count = std::min (chunk, numBins - first);
+            advance (sumPhase.data() + first, binFreq.data() + first, peak.data() + first, count);
+            vectormath::sinCos (sumPhase.data() + first, sines, cosines, count);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const auto k = (size_t) (first + i);
+                const float m = std::sqrt (power[k]);
+                S[2 * k] = cosines[i] * m;
+                S[2 * k + 1] = sines[i] * m;
+            }
         }
-    }
+    });
 }

@@ -1,6 +1,6 @@
 #include "SpectralAverager.h"
 
-#include "dsp/VectorMath.h"
+#include "dsp/Isa.h"
 
 #include <cmath>
 
@@ -10,26 +10,29 @@ void SpectralAverager::prepare()
     stft.prepare ([this] (float* bins, int count) { frame (bins, count); });
 }
 
-HALVORINE_VECTOR_CLONES void SpectralAverager::frame (float* bins, int count) noexcept
+void SpectralAverager::frame (float* bins, int count) noexcept
 {
-    for (int k = 0; k < count; ++k)
+    isa::dispatch ([&] () HALVORINE_PASS
     {
-        float& re = bins[2 * k];
-        float& im = bins[2 * k + 1];
-        const float m = std::sqrt (re * re + im * im);
-        float& avg = average[(size_t) k];
-        avg = avg * 0.97f + m * 0.03f;
+        for (int k = 0; k < count; ++k)
+        {
+            float& re = bins[2 * k];
+            float& im = bins[2 * k + 1];
+            const float m = std::sqrt (re * re + im * im);
+            float& avg = average[(size_t) k];
+            avg = avg * 0.97f + m * 0.03f;
 
-        if (m > 1e-12f)
-        {
-            const float scale = avg / m;   // the averaged magnitude, the present phase
-            re *= scale;
-            im *= scale;
+            if (m > 1e-12f)
+            {
+                const float scale = avg / m;   // the averaged magnitude, the present phase
+                re *= scale;
+                im *= scale;
+            }
+            else
+            {
+                re = avg;   // a silent bin: the averaged magnitude at phase zero
+                im = 0.0f;
+            }
         }
-        else
-        {
-            re = avg;   // a silent bin: the averaged magnitude at phase zero
-            im = 0.0f;
-        }
-    }
+    });
 }

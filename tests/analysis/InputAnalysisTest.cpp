@@ -1,4 +1,5 @@
 #include "analysis/InputAnalysis.h"
+#include "dsp/Isa.h"
 
 #include <gtest/gtest.h>
 
@@ -185,42 +186,54 @@ TEST (InputAnalysis, prepareStartsAfresh)
         ASSERT_EQ (s, 0.0);
 }
 
-// The detector computes several lags per pass; each lag's sum must still be exactly the plain
-// sum over k in order, lag by lag, up to where the scan stops.
-TEST (InputAnalysis, detectorMatchesThePlainLoopBitForBit)
+// The sums are accumulated sample by sample, on whichever path runs; the detection on its sample
+// must see each lag's sum exactly as the plain sum over k in order, up to where the scan stops.
+TEST (InputAnalysis, detectorMatchesThePlainLoopBitForBitOnEveryPath)
 {
-    for (double f : { 97.0, 220.0, 311.0, 1000.0 })
+    for (const auto path : isa::allPaths)
     {
-        InputAnalysis a;
-        a.prepare (44100);
-        for (long n = 0; n < 3000; ++n)
-            a.process (sine (f, 44100, n) + 0.3 * sine (2.7 * f, 44100, n) + 0.001 * std::sin ((double) n * 0.37));
+        if (! isa::available (path))
+            continue;
+        const isa::ScopedPath on (path);
 
-        double x[1024];
-        for (int k = 0; k < 1024; ++k)
-            x[k] = a.pitchRing[(size_t) ((a.writeIndex + k) % 1024)];
-
-        std::vector<double> reference (514, 0.0);
-        double runningSum = 0.0;
-        int candidate = 0, lag = 1;
-        for (; lag <= 512; ++lag)
+        for (double f : { 97.0, 220.0, 311.0, 1000.0 })
         {
-            double d = 0.0;
-            for (int k = 0; k < 512; ++k)
-                d += (x[k] - x[k + lag]) * (x[k] - x[k + lag]);
-            runningSum += d;
-            reference[(size_t) lag] = runningSum > 0.0 ? lag * d / runningSum : 1.0;
-            if (candidate == 0 && lag >= 40 && reference[(size_t) lag] < 0.15)
-                candidate = lag;
-            else if (candidate != 0 && reference[(size_t) lag] < reference[(size_t) candidate])
-                candidate = lag;
-            else if (candidate != 0)
-                break;
-        }
-        ASSERT_NE (candidate, 0) << f;
+            InputAnalysis a;
+            a.prepare (44100);
+            std::vector<double> x;
+            for (long n = 0; n < 3072; ++n)   // the sixth detection falls on the last sample
+            {
+                x.push_back (sine (f, 44100, n) + 0.3 * sine (2.7 * f, 44100, n) + 0.001 * std::sin ((double) n * 0.37));
+                a.process (x.back());
+            }
+            ASSERT_TRUE (a.pitchUpdated) << f;
+            const double* history = x.data() + x.size() - 1024;   // oldest first
 
-        a.detectPitch();
-        for (int t = 1; t <= std::min (lag, 512); ++t)
-            ASSERT_EQ (a.cmndf[(size_t) t], reference[(size_t) t]) << f << " Hz, lag " << t;
+            std::vector<double> reference (514, 0.0);
+            double runningSum = 0.0;
+            int candidate = 0, lag = 1;
+            for (; lag <= 512; ++lag)
+            {
+                double d = 0.0;
+                for (int k = 0; k < 512; ++k)
+                    d += (history[k] - history[k + lag]) * (history[k] - history[k + lag]);
+                runningSum += d;
+                reference[(size_t) lag] = runningSum > 0.0 ? lag * d / runningSum : 1.0;
+                if (candidate == 0 && lag >= 40 && reference[(size_t) lag] < 0.15)
+                    candidate = lag;
+                else if (candidate != 0 && reference[(size_t) lag] < reference[(size_t) candidate])
+                    candidate = lag;
+                else if (candidate != 0)
+                    break;
+            }
+            ASSERT_NE (candidate, 0) << f;
+            for (int t = 1; t <= std::min (lag, 512); ++t)
+                ASSERT_EQ (a.cmndf[(size_t) t], reference[(size_t) t]) << isa::name (path) << ", " << f << " Hz, lag " << t;
+
+            // The detection run at once on the same history finds the same.
+            const auto accumulated = a.cmndf;
+            a.detectPitch();
+            EXPECT_EQ (a.cmndf, accumulated) << f;
+        }
     }
 }

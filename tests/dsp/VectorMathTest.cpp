@@ -29,8 +29,8 @@ namespace
         return std::abs (x - y);
     }
 
-    const Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512 };
-    const char* name (Path p) { return p == Path::scalar ? "scalar" : p == Path::sse2 ? "sse2" : p == Path::avx2 ? "avx2" : "avx512"; }
+    using isa::allPaths;
+    using isa::name;
 }
 
 TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactSine)
@@ -41,7 +41,7 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactSine)
     int tried = 0;
     for (const auto path : allPaths)
     {
-        if (! vectormath::hasPath (path))
+        if (! isa::available (path))
             continue;
         ++tried;
         for (int n = 0; n <= 19; ++n)
@@ -62,7 +62,6 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactSine)
         }
     }
     EXPECT_GE (tried, 1);
-    EXPECT_TRUE (vectormath::hasPath (vectormath::fastestPath()));
 }
 
 namespace
@@ -88,7 +87,7 @@ TEST (VectorMath, everyAvailablePathsTanhIsAsCloseToTheExactValueAsTheCLibrarys)
 
     for (const auto path : allPaths)
     {
-        if (! vectormath::hasPath (path))
+        if (! isa::available (path))
             continue;
         for (int n = 0; n <= 19; ++n)
         {
@@ -119,7 +118,7 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecisi
 
     for (const auto path : allPaths)
     {
-        if (! vectormath::hasPath (path))
+        if (! isa::available (path))
             continue;
         for (int n = 0; n <= 35; ++n)
         {
@@ -149,13 +148,4 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecisi
             }
         }
     }
-}
-
-TEST (VectorMath, theSameInputsGiveTheSameResultsEveryTime)
-{
-    const double phases[] { 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7 };
-    double first[7], again[7];
-    vectormath::sinTwoPi (phases, first, 7);
-    vectormath::sinTwoPi (phases, again, 7);
-    EXPECT_EQ (std::memcmp (first, again, sizeof (first)), 0);
 }

@@ -1,0 +1,82 @@
+#pragma once
+
+// Which instruction-set path the vector code runs: chosen once, when the library is loaded,
+// from what the processor has (the widest of AVX-512, AVX2 with FMA and SSE2), unless the
+// environment variable HALVORINE_ISA names another ("sse2", "avx2", "avx512"); a path the
+// processor lacks, or a name that is none of these, is refused with one line on standard error
+// and the widest available path runs. Where the build has no vector paths (not x86-64, or no
+// SLEEF), everything runs the scalar path.
+//
+// Every pass that has its own code per path is compiled once per path: `isa::dispatch (body)`
+// calls body inside a function compiled for the active path's instructions, so everything the
+// compiler inlines into it (the whole pass, as a rule) is vectorised for that path's registers.
+// The arithmetic is the same on every path (no fused multiply-add), so only the vectorised
+// library functions (sines, tanh, arc tangents: SLEEF's, one per path) may differ between paths.
+namespace isa
+{
+    enum class Path { scalar, sse2, avx2, avx512 };
+
+    inline constexpr Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512 };
+
+    bool available (Path) noexcept;   // this build and this processor can run it
+    Path widest() noexcept;           // the widest available path
+    Path active() noexcept;           // the path the vector code runs now
+
+    const char* name (Path) noexcept;                // "scalar", "sse2", "avx2", "avx512"
+    bool parse (const char* text, Path& path) noexcept;
+
+    // The path chosen for a given HALVORINE_ISA value (null: not set), and the line to print on
+    // standard error when the value is refused (empty when it is accepted).
+    struct Choice { Path path; const char* refusal; };
+    Choice choose (const char* requested) noexcept;
+
+    // For tests and benchmarks: runs the vector code on `path` (which must be available) until
+    // destroyed. Not while another thread processes audio.
+    class ScopedPath
+    {
+    public:
+        explicit ScopedPath (Path) noexcept;
+        ~ScopedPath();
+        ScopedPath (const ScopedPath&) = delete;
+        ScopedPath& operator= (const ScopedPath&) = delete;
+
+    private:
+        Path previous;
+    };
+
+    void use (Path) noexcept;   // what ScopedPath sets; not for the audio thread
+
+   #if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__)
+    #define HALVORINE_ISA_PATHS 1
+   #else
+    #define HALVORINE_ISA_PATHS 0
+   #endif
+
+    // A pass body: `isa::dispatch ([&] HALVORINE_PASS { ... })`. It is inlined into each path's
+    // function below, so its loops are compiled for that path.
+   #define HALVORINE_PASS __attribute__ ((always_inline))
+
+   #if HALVORINE_ISA_PATHS
+    namespace detail
+    {
+        template <typename Body> void onSse2 (const Body& body) noexcept { body(); }
+        template <typename Body> __attribute__ ((target ("avx2,fma"))) void onAvx2 (const Body& body) noexcept { body(); }
+        template <typename Body> __attribute__ ((target ("avx512f,avx2,fma"))) void onAvx512 (const Body& body) noexcept { body(); }
+    }
+
+    template <typename Body>
+    inline void dispatch (const Body& body) noexcept
+    {
+        switch (active())
+        {
+            case Path::avx512: detail::onAvx512 (body); return;
+            case Path::avx2:   detail::onAvx2 (body); return;
+            case Path::sse2:
+            case Path::scalar: detail::onSse2 (body); return;
+        }
+    }
+   #else
+    template <typename Body>
+    inline void dispatch (const Body& body) noexcept { body(); }
+   #endif
+}
