@@ -34,8 +34,8 @@ namespace
         runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n)
         {
             b.processUnsaturated (x, l, r, n);
-            vectormath::tanh (l, l, n);
-            vectormath::tanh (r, r, n);
+            vectormath::tanhSingle (l, l, n);
+            vectormath::tanhSingle (r, r, n);
             return sumOf (l, r, n);
         });
     }

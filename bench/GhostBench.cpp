@@ -39,7 +39,7 @@ namespace
         runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n)
         {
             g.processUnsaturated (x, out, n);
-            vectormath::tanh (out, out, n);
+            vectormath::tanhSingle (out, out, n);
             double sum = 0;
             for (int i = 0; i < n; ++i)
                 sum += GhostEngine::outputCeiling * out[i];

@@ -4,12 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace
 {
     // Every row names the instruction-set path it ran (HALVORINE_ISA chooses it).
     class PathReporter : public benchmark::ConsoleReporter
     {
     public:
+        PathReporter() : ConsoleReporter (isatty (fileno (stdout)) ? OO_ColorTabular : OO_Tabular) {}
+
         void ReportRuns (const std::vector<Run>& runs) override
         {
             auto named = runs;

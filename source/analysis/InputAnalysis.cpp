@@ -96,26 +96,24 @@ void InputAnalysis::accumulate() noexcept
     const int first = hopCounter + 1 - group;   // hop position of the oldest waiting sample
     waiting = 0;
 
-    // Sample i (0 the oldest) and what came `lag` samples before it.
+    // Sample i (0 the oldest) is r[group - 1 - i]; what came `lag` samples before it is
+    // r[group - 1 - i + lag].
     const double* const r = recent.data() + newest;
-    const double v0 = r[3], v1 = r[2], v2 = r[1], v3 = r[0];
 
     isa::dispatch ([&] () HALVORINE_PASS
     {
-        // All four to the same sum: the plain loop each path vectorises across lags.
-        const auto addAll = [&] (double* d, int from, int to) HALVORINE_PASS
+        // All the group's terms to the same sum, in order: a plain loop each path vectorises
+        // across lags.
+        const auto addAll = [r] (double* d, int from, int to) HALVORINE_PASS
         {
             for (int lag = from; lag <= to; ++lag)
             {
                 double s = d[lag];
-                const double a = r[3 + lag] - v0;
-                s += a * a;
-                const double b = r[2 + lag] - v1;
-                s += b * b;
-                const double c = r[1 + lag] - v2;
-                s += c * c;
-                const double e = r[lag] - v3;
-                s += e * e;
+                for (int i = 0; i < group; ++i)
+                {
+                    const double a = r[group - 1 - i + lag] - r[group - 1 - i];
+                    s += a * a;
+                }
                 d[lag] = s;
             }
         };

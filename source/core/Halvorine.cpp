@@ -175,9 +175,9 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             }
         }
 
-        vectormath::tanh (bL, bL, n);
-        vectormath::tanh (bR, bR, n);
-        vectormath::tanh (h, h, n);
+        vectormath::tanhSingle (bL, bL, n);
+        vectormath::tanhSingle (bR, bR, n);
+        vectormath::tanhSingle (h, h, n);
 
         for (int j = 0; j < n; ++j)
         {

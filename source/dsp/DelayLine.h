@@ -35,9 +35,13 @@ struct DelayLine
     double read (double delay) const noexcept
     {
         const double pos = writeIndex - delay;
-        const double whole = std::floor (pos);
-        const int i = (int) whole;
-        const double frac = pos - whole;
+        // The floor of pos by truncation and a correction: exact for every position a line's
+        // size allows, and no call to the C library where the processor has no rounding
+        // instruction (SSE2).
+        int i = (int) pos;
+        if ((double) i > pos)
+            --i;
+        const double frac = pos - i;
         const double a = buffer[(size_t) ((i - 1) & mask)];
         const double b = buffer[(size_t) (i & mask)];
         return a + frac * (b - a);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <type_traits>
+
 // Which instruction-set path the vector code runs: chosen once, when the library is loaded,
 // from what the processor has (the widest of AVX-512, AVX2 with FMA and SSE2), unless the
 // environment variable HALVORINE_ISA names another ("sse2", "avx2", "avx512"); a path the
@@ -52,22 +54,38 @@ namespace isa
     #define HALVORINE_ISA_PATHS 0
    #endif
 
-    // A pass body: `isa::dispatch ([&] HALVORINE_PASS { ... })`. It is inlined into each path's
-    // function below, so its loops are compiled for that path.
+    // A pass body: `isa::dispatch ([&] () HALVORINE_PASS { ... })`. It is inlined into each
+    // path's function below, so its loops are compiled for that path. A body that takes an
+    // argument, `[&] (auto on) HALVORINE_PASS`, learns the path's register width in bytes,
+    // `decltype (on)::vectorBytes`, for vectors of its own width.
    #define HALVORINE_PASS __attribute__ ((always_inline))
 
-   #if HALVORINE_ISA_PATHS
+    template <int Bytes>
+    struct On { static constexpr int vectorBytes = Bytes; };
+
     namespace detail
     {
-        template <typename Body> void onSse2 (const Body& body) noexcept { body(); }
-        template <typename Body> __attribute__ ((target ("avx2,fma"))) void onAvx2 (const Body& body) noexcept { body(); }
-        template <typename Body> __attribute__ ((target ("avx512f,avx2,fma"))) void onAvx512 (const Body& body) noexcept { body(); }
+        template <int Bytes, typename Body>
+        __attribute__ ((always_inline)) inline void run (const Body& body) noexcept
+        {
+            if constexpr (std::is_invocable_v<const Body&, On<Bytes>>)
+                body (On<Bytes> {});
+            else
+                body();
+        }
+
+       #if HALVORINE_ISA_PATHS
+        template <typename Body> void onSse2 (const Body& body) noexcept { run<16> (body); }
+        template <typename Body> __attribute__ ((target ("avx2,fma"))) void onAvx2 (const Body& body) noexcept { run<32> (body); }
+        template <typename Body> __attribute__ ((target ("avx512f,avx2,fma"))) void onAvx512 (const Body& body) noexcept { run<64> (body); }
+       #endif
     }
 
+   #if HALVORINE_ISA_PATHS
     template <typename Body>
-    inline void dispatch (const Body& body) noexcept
+    inline void dispatch (Path path, const Body& body) noexcept
     {
-        switch (active())
+        switch (path)
         {
             case Path::avx512: detail::onAvx512 (body); return;
             case Path::avx2:   detail::onAvx2 (body); return;
@@ -77,6 +95,10 @@ namespace isa
     }
    #else
     template <typename Body>
-    inline void dispatch (const Body& body) noexcept { body(); }
+    inline void dispatch (Path, const Body& body) noexcept { detail::run<16> (body); }
    #endif
+
+    // The same on the active path.
+    template <typename Body>
+    inline void dispatch (const Body& body) noexcept { dispatch (active(), body); }
 }

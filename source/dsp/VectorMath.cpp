@@ -1,24 +1,28 @@
 #include "VectorMath.h"
 
+#include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 #if HALVORINE_HAVE_SLEEF && HALVORINE_ISA_PATHS
  #include <immintrin.h>
  #include <sleef.h>
 
  // SLEEF declares its 256- and 512-bit functions only where the whole file is compiled for AVX;
- // these run only after the processor said it has AVX2 and FMA, or AVX-512.
+ // these run only after the processor said it has AVX2 and FMA, or AVX-512. The SSE2 path calls
+ // SLEEF's SSE2 functions by name, not its own choice among the 128-bit ones, so the path
+ // computes the same on every processor.
  extern "C" __m256d Sleef_sind4_u10avx2 (__m256d);
  extern "C" __m512d Sleef_sind8_u10avx512f (__m512d);
- extern "C" __m256d Sleef_tanhd4_u10avx2 (__m256d);
- extern "C" __m512d Sleef_tanhd8_u10avx512f (__m512d);
  extern "C" __m256 Sleef_sinf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_cosf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_atan2f8_u10avx2 (__m256, __m256);
+ extern "C" __m256 Sleef_sinpif8_u05avx2 (__m256);
+ extern "C" __m256 Sleef_tanhf8_u10avx2 (__m256);
  extern "C" __m512 Sleef_sinf16_u10avx512f (__m512);
  extern "C" __m512 Sleef_cosf16_u10avx512f (__m512);
  extern "C" __m512 Sleef_atan2f16_u10avx512f (__m512, __m512);
+ extern "C" __m512 Sleef_sinpif16_u05avx512f (__m512);
+ extern "C" __m512 Sleef_tanhf16_u10avx512f (__m512);
  #define HALVORINE_VECTOR_PATHS 1
 #else
  #define HALVORINE_VECTOR_PATHS 0
@@ -31,7 +35,8 @@ namespace
     // 2 pi times the phase: the same single rounding as the scalar 2.0 * M_PI * phase.
     constexpr double twoPi = 2.0 * M_PI;
 
-    enum class FloatFunction { sin, cos, atan2 };
+    // Single precision: sin, cos, atan2 (a, b), sin (pi x), tanh.
+    enum class FloatFunction { sin, cos, atan2, sinPi, tanh };
 
     // Double precision: sin (2 pi x) or tanh (x).
     enum class DoubleFunction { sinTwoPi, tanh };
@@ -42,62 +47,80 @@ namespace
             out[i] = f == DoubleFunction::sinTwoPi ? std::sin (twoPi * x[i]) : std::tanh (x[i]);
     }
 
+    float floatScalar (FloatFunction f, float a, float b) noexcept
+    {
+        switch (f)
+        {
+            case FloatFunction::sin:   return std::sin (a);
+            case FloatFunction::cos:   return std::cos (a);
+            case FloatFunction::atan2: return std::atan2 (a, b);
+            case FloatFunction::sinPi: return (float) std::sin (M_PI * (double) a);
+            case FloatFunction::tanh:  return std::tanh (a);
+        }
+        return 0.0f;
+    }
+
    #if HALVORINE_VECTOR_PATHS
     // Whole vectors straight from the arrays; the last, short one through a padded copy (or,
     // with AVX-512, a masked load and store). Padding lanes are zero and their results unused.
-    inline __m128d applySse2 (DoubleFunction f, __m128d v) noexcept
-    {
-        return f == DoubleFunction::sinTwoPi ? Sleef_sind2_u10 (_mm_mul_pd (v, _mm_set1_pd (twoPi))) : Sleef_tanhd2_u10 (v);
-    }
+    inline __m128d sinTwoPiSse2 (__m128d v) noexcept { return Sleef_sind2_u10sse2 (_mm_mul_pd (v, _mm_set1_pd (twoPi))); }
 
-    void doublesSse2 (DoubleFunction f, const double* x, double* out, int n) noexcept
+    void sinesSse2 (const double* x, double* out, int n) noexcept
     {
         int i = 0;
         for (; i + 2 <= n; i += 2)
-            _mm_storeu_pd (out + i, applySse2 (f, _mm_loadu_pd (x + i)));
+            _mm_storeu_pd (out + i, sinTwoPiSse2 (_mm_loadu_pd (x + i)));
         if (i < n)
-            _mm_store_sd (out + i, applySse2 (f, _mm_load_sd (x + i)));
+            _mm_store_sd (out + i, sinTwoPiSse2 (_mm_load_sd (x + i)));
     }
 
-    __attribute__ ((target ("avx2,fma"))) inline __m256d applyAvx2 (DoubleFunction f, __m256d v) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256d sinTwoPiAvx2 (__m256d v) noexcept
     {
-        return f == DoubleFunction::sinTwoPi ? Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi))) : Sleef_tanhd4_u10avx2 (v);
+        return Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi)));
     }
 
-    __attribute__ ((target ("avx2,fma"))) void doublesAvx2 (DoubleFunction f, const double* x, double* out, int n) noexcept
+    __attribute__ ((target ("avx2,fma"))) void sinesAvx2 (const double* x, double* out, int n) noexcept
     {
         int i = 0;
         for (; i + 4 <= n; i += 4)
-            _mm256_storeu_pd (out + i, applyAvx2 (f, _mm256_loadu_pd (x + i)));
+            _mm256_storeu_pd (out + i, sinTwoPiAvx2 (_mm256_loadu_pd (x + i)));
         if (i < n)
         {
             const int count = n - i;
             const __m256i lanes = _mm256_cmpgt_epi64 (_mm256_set1_epi64x (count), _mm256_setr_epi64x (0, 1, 2, 3));
-            _mm256_maskstore_pd (out + i, lanes, applyAvx2 (f, _mm256_maskload_pd (x + i, lanes)));
+            _mm256_maskstore_pd (out + i, lanes, sinTwoPiAvx2 (_mm256_maskload_pd (x + i, lanes)));
         }
     }
 
-    __attribute__ ((target ("avx512f"))) inline __m512d applyAvx512 (DoubleFunction f, __m512d v) noexcept
+    __attribute__ ((target ("avx512f"))) inline __m512d sinTwoPiAvx512 (__m512d v) noexcept
     {
-        return f == DoubleFunction::sinTwoPi ? Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi))) : Sleef_tanhd8_u10avx512f (v);
+        return Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi)));
     }
 
-    __attribute__ ((target ("avx512f"))) void doublesAvx512 (DoubleFunction f, const double* x, double* out, int n) noexcept
+    __attribute__ ((target ("avx512f"))) void sinesAvx512 (const double* x, double* out, int n) noexcept
     {
         int i = 0;
         for (; i + 8 <= n; i += 8)
-            _mm512_storeu_pd (out + i, applyAvx512 (f, _mm512_loadu_pd (x + i)));
+            _mm512_storeu_pd (out + i, sinTwoPiAvx512 (_mm512_loadu_pd (x + i)));
         if (i < n)
         {
             const auto lanes = (__mmask8) ((1u << (n - i)) - 1u);
-            _mm512_mask_storeu_pd (out + i, lanes, applyAvx512 (f, _mm512_maskz_loadu_pd (lanes, x + i)));
+            _mm512_mask_storeu_pd (out + i, lanes, sinTwoPiAvx512 (_mm512_maskz_loadu_pd (lanes, x + i)));
         }
     }
 
     // Single precision, the same way.
     inline __m128 applySse2 (FloatFunction f, __m128 x, __m128 y) noexcept
     {
-        return f == FloatFunction::sin ? Sleef_sinf4_u10 (x) : f == FloatFunction::cos ? Sleef_cosf4_u10 (x) : Sleef_atan2f4_u10 (x, y);
+        switch (f)
+        {
+            case FloatFunction::sin:   return Sleef_sinf4_u10sse2 (x);
+            case FloatFunction::cos:   return Sleef_cosf4_u10sse2 (x);
+            case FloatFunction::atan2: return Sleef_atan2f4_u10sse2 (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif4_u05sse2 (x);
+            case FloatFunction::tanh:  return Sleef_tanhf4_u10sse2 (x);
+        }
+        return x;
     }
 
     void floatsSse2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
@@ -122,7 +145,15 @@ namespace
 
     __attribute__ ((target ("avx2,fma"))) inline __m256 applyAvx2 (FloatFunction f, __m256 x, __m256 y) noexcept
     {
-        return f == FloatFunction::sin ? Sleef_sinf8_u10avx2 (x) : f == FloatFunction::cos ? Sleef_cosf8_u10avx2 (x) : Sleef_atan2f8_u10avx2 (x, y);
+        switch (f)
+        {
+            case FloatFunction::sin:   return Sleef_sinf8_u10avx2 (x);
+            case FloatFunction::cos:   return Sleef_cosf8_u10avx2 (x);
+            case FloatFunction::atan2: return Sleef_atan2f8_u10avx2 (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif8_u05avx2 (x);
+            case FloatFunction::tanh:  return Sleef_tanhf8_u10avx2 (x);
+        }
+        return x;
     }
 
     __attribute__ ((target ("avx2,fma"))) void floatsAvx2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
@@ -140,7 +171,15 @@ namespace
 
     __attribute__ ((target ("avx512f"))) inline __m512 applyAvx512 (FloatFunction f, __m512 x, __m512 y) noexcept
     {
-        return f == FloatFunction::sin ? Sleef_sinf16_u10avx512f (x) : f == FloatFunction::cos ? Sleef_cosf16_u10avx512f (x) : Sleef_atan2f16_u10avx512f (x, y);
+        switch (f)
+        {
+            case FloatFunction::sin:   return Sleef_sinf16_u10avx512f (x);
+            case FloatFunction::cos:   return Sleef_cosf16_u10avx512f (x);
+            case FloatFunction::atan2: return Sleef_atan2f16_u10avx512f (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif16_u05avx512f (x);
+            case FloatFunction::tanh:  return Sleef_tanhf16_u10avx512f (x);
+        }
+        return x;
     }
 
     __attribute__ ((target ("avx512f"))) void floatsAvx512 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
@@ -159,30 +198,17 @@ namespace
    #endif
 }
 
-namespace
-{
-    void doubles (DoubleFunction f, const double* x, double* out, int n, Path path) noexcept
-    {
-        switch (path)
-        {
-           #if HALVORINE_VECTOR_PATHS
-            case Path::avx512: doublesAvx512 (f, x, out, n); return;
-            case Path::avx2: doublesAvx2 (f, x, out, n); return;
-            case Path::sse2: doublesSse2 (f, x, out, n); return;
-           #endif
-            default: doublesScalar (f, x, out, n); return;
-        }
-    }
-}
-
 void sinTwoPi (const double* phase, double* out, int n, Path path) noexcept
 {
-    doubles (DoubleFunction::sinTwoPi, phase, out, n, path);
-}
-
-void tanh (const double* x, double* out, int n, Path path) noexcept
-{
-    doubles (DoubleFunction::tanh, x, out, n, path);
+    switch (path)
+    {
+       #if HALVORINE_VECTOR_PATHS
+        case Path::avx512: sinesAvx512 (phase, out, n); return;
+        case Path::avx2: sinesAvx2 (phase, out, n); return;
+        case Path::sse2: sinesSse2 (phase, out, n); return;
+       #endif
+        default: doublesScalar (DoubleFunction::sinTwoPi, phase, out, n); return;
+    }
 }
 
 namespace
@@ -198,7 +224,7 @@ namespace
            #endif
             default:
                 for (int i = 0; i < n; ++i)
-                    out[i] = f == FloatFunction::sin ? std::sin (a[i]) : f == FloatFunction::cos ? std::cos (a[i]) : std::atan2 (a[i], b[i]);
+                    out[i] = floatScalar (f, a[i], b != nullptr ? b[i] : 0.0f);
                 return;
         }
     }
@@ -215,8 +241,62 @@ void sinCos (const float* x, float* sines, float* cosines, int n, Path path) noe
     floats (FloatFunction::cos, x, nullptr, cosines, n, path);
 }
 
+namespace
+{
+    // Double in, double out, the function taken in single precision, 64 values at a time; the
+    // conversions are vectorised for the path. reduce maps an input to the single-precision
+    // argument. On the scalar path the C library computes the double function instead.
+    template <typename Reduce>
+    void inSingle (FloatFunction f, DoubleFunction reference, const double* x, double* out, int n, Path path, Reduce reduce) noexcept
+    {
+        if (path == Path::scalar || ! HALVORINE_VECTOR_PATHS)
+        {
+            doublesScalar (reference, x, out, n);
+            return;
+        }
+
+        constexpr int chunk = 64;
+        float values[chunk];
+        for (int first = 0; first < n; first += chunk)
+        {
+            const int count = std::min (chunk, n - first);
+            isa::dispatch (path, [&] () HALVORINE_PASS
+            {
+                for (int i = 0; i < count; ++i)
+                    values[i] = reduce (x[first + i]);
+            });
+            floats (f, values, nullptr, values, count, path);
+            isa::dispatch (path, [&] () HALVORINE_PASS
+            {
+                for (int i = 0; i < count; ++i)
+                    out[first + i] = (double) values[i];
+            });
+        }
+    }
+}
+
+// sin (2 pi p) = sin (pi 2 (p - w)) for the whole number w nearest p: p - w is exact, and so is
+// doubling it; only the rounding of the half turns 2 (p - w), in [-1, 1], to single precision
+// and the single-precision sine remain. w is found by the rounding of adding and taking away
+// 1.5 x 2^52 (every phase here is far below 2^51).
+void sinTwoPiSingle (const double* phase, double* out, int n, Path path) noexcept
+{
+    inSingle (FloatFunction::sinPi, DoubleFunction::sinTwoPi, phase, out, n, path, [] (double p) HALVORINE_PASS
+    {
+        constexpr double roundingShift = 0x1.8p52;
+        const double whole = (p + roundingShift) - roundingShift;
+        return (float) (2.0 * (p - whole));
+    });
+}
+
+void tanhSingle (const double* x, double* out, int n, Path path) noexcept
+{
+    inSingle (FloatFunction::tanh, DoubleFunction::tanh, x, out, n, path, [] (double v) HALVORINE_PASS { return (float) v; });
+}
+
 void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, isa::active()); }
-void tanh (const double* x, double* out, int n) noexcept { tanh (x, out, n, isa::active()); }
+void sinTwoPiSingle (const double* phase, double* out, int n) noexcept { sinTwoPiSingle (phase, out, n, isa::active()); }
+void tanhSingle (const double* x, double* out, int n) noexcept { tanhSingle (x, out, n, isa::active()); }
 void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, isa::active()); }
 void sinCos (const float* x, float* sines, float* cosines, int n) noexcept { sinCos (x, sines, cosines, n, isa::active()); }
 }

@@ -3,19 +3,28 @@
 #include "Isa.h"
 
 // Several sines or hyperbolic tangents (and, in single precision, arc tangents, sines and
-// cosines) at once, each as close to the exact value as the C library's: SLEEF's vectorised
-// functions, one per instruction-set path (AVX-512, AVX2 with FMA, SSE2, which SLEEF itself may
-// run with newer instructions), where the build has them; on the scalar path, or without SLEEF,
-// the C library itself, one value at a time. The same inputs on the same path always give the
-// same results.
+// cosines) at once: SLEEF's vectorised functions, one set per instruction-set path (AVX-512,
+// AVX2 with FMA, SSE2), where the build has them; on the scalar path, or without SLEEF, the C
+// library itself, one value at a time, in double precision. The same inputs on the same path
+// always give the same results.
 namespace vectormath
 {
     using Path = isa::Path;
 
-    // out[i] = sin (2 pi phase[i]), for n values (n may be anything from 0 up).
+    // out[i] = sin (2 pi phase[i]), for n values (n may be anything from 0 up), each as close to
+    // the exact value as the C library's: for sines whose rounding would feed back into a phase
+    // or a position.
     void sinTwoPi (const double* phase, double* out, int n) noexcept;
-    // out[i] = tanh (x[i]); out may be x.
-    void tanh (const double* x, double* out, int n) noexcept;
+
+    // The same in single precision, twice the lanes for the price: the phase's whole turns are
+    // taken off exactly in double precision, and the sine of the rest is taken in single
+    // precision, within 2e-7 of the exact value. For sines nothing feeds back from. out may be
+    // phase.
+    void sinTwoPiSingle (const double* phase, double* out, int n) noexcept;
+
+    // out[i] = tanh (x[i]) in single precision (within 2e-7 of the exact value), for an output
+    // that nothing feeds back from; out may be x.
+    void tanhSingle (const double* x, double* out, int n) noexcept;
 
     // Single precision, for the spectral frames: out[i] = atan2 (y[i], x[i]); sines[i] =
     // sin (x[i]) and cosines[i] = cos (x[i]).
@@ -25,7 +34,8 @@ namespace vectormath
     // The same on a path chosen by the caller (which must be available); the ones above run
     // the active path.
     void sinTwoPi (const double* phase, double* out, int n, Path) noexcept;
-    void tanh (const double* x, double* out, int n, Path) noexcept;
+    void sinTwoPiSingle (const double* phase, double* out, int n, Path) noexcept;
+    void tanhSingle (const double* x, double* out, int n, Path) noexcept;
     void atan2 (const float* y, const float* x, float* out, int n, Path) noexcept;
     void sinCos (const float* x, float* sines, float* cosines, int n, Path) noexcept;
 }

@@ -69,81 +69,84 @@ void BloomEngine::process (double x, double& left, double& right) noexcept
 // voice and of the early sound, which nothing feeds back from, for the whole pass at once.
 void BloomEngine::processUnsaturated (const double* x, double* left, double* right, int n) noexcept
 {
-    isa::dispatch ([&] () HALVORINE_PASS
+    isa::dispatch ([&] (auto on) HALVORINE_PASS { passOn (on, x, left, right, n); });
+}
+
+template <typename On>
+HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* left, double* right, int n) noexcept
+{
+    const auto& r = modes[mode];
+    const auto& t = textures[texture];
+
+    // The texture's LFO: its phases for the pass, then their sines (only where they count; the
+    // phase runs on, so the texture comes in where it would have).
+    double lfo[maxPass] = {};
+    for (int j = 0; j < n; ++j)
     {
-        const auto& r = modes[mode];
-        const auto& t = textures[texture];
+        lfo[j] = textureLfo.phase;
+        textureLfo.advance (t.lfoRateHz, sampleRate);
+    }
+    if (t.lfoDepthHz != 0.0)
+        vectormath::sinTwoPiSingle (lfo, lfo, n);
 
-        // The texture's LFO: its phases for the pass, then their sines (only where they count; the
-        // phase runs on, so the texture comes in where it would have).
-        double lfo[maxPass] = {};
+    double early[maxPass], comb[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
+    bool textureHeard = false;
+    for (int j = 0; j < n; ++j)
+    {
+        const double v = inputFilter.process (x[j]);
+
+        earlyLine.write (v);
+        double e = 0.0;
+        for (size_t i = 0; i < earlyDelays.size(); ++i)
+            e += earlyGains[i] * earlyLine.read (earlyDelays[i]);
+
+        const double s = (double) smear.processSample ((float) e);
+
+        // Read before write: each tap sounds one sample after its nominal time.
+        const double a = bloomGains[0] * bloomLine.read (bloomDelays[0]);
+        const double b = bloomGains[1] * bloomLine.read (bloomDelays[1]);
+        const double c = bloomGains[2] * bloomLine.read (bloomDelays[2]);
+        const double f = feedbackFilter.process ((b + a + c) * r.feedbackGain);
+        bloomLine.write (s + std::clamp (f, -feedbackLimit, feedbackLimit));   // only the feedback is clamped
+
+        combLine.write (e);
+        const double d = combDelay.next();
+        const double k = combLine.read (d) * 0.85 * combGain.next();
+
+        const double fc = std::clamp (t.filterHz + (t.lfoDepthHz != 0.0 ? t.lfoDepthHz * lfo[j] : 0.0), 20.0, 20000.0);
+        textureFilter.setParams (fc, t.resonance);
+        voice[j] = textureFilter.process (v);
+        level[j] = voiceLevel.next();
+        textureHeard = textureHeard || level[j] != 0.0;
+        ringPhase[j] = ring.phase;
+        ring.advance (t.ringHz, sampleRate);
+
+        early[j] = e * 0.35 * 8.0;
+        comb[j] = k;
+        left[j] = a;        // the rest is added below, in the same order
+        right[j] = c;
+    }
+
+    // The textured voice (a sine or tanh that would only be multiplied by zero is not taken).
+    double textured[maxPass];
+    if (textureHeard)
+    {
+        vectormath::sinTwoPiSingle (ringPhase, ringPhase, n);
         for (int j = 0; j < n; ++j)
-        {
-            lfo[j] = textureLfo.phase;
-            textureLfo.advance (t.lfoRateHz, sampleRate);
-        }
-        if (t.lfoDepthHz != 0.0)
-            vectormath::sinTwoPi (lfo, lfo, n);
-
-        double early[maxPass], comb[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
-        bool textureHeard = false;
+            textured[j] = voice[j] * (1.0 - t.ringMix) + ringPhase[j] * voice[j] * t.ringMix;
+        vectormath::tanhSingle (textured, textured, n);
         for (int j = 0; j < n; ++j)
-        {
-            const double v = inputFilter.process (x[j]);
+            textured[j] = level[j] != 0.0 ? textured[j] * level[j] : 0.0;
+    }
+    else
+        std::fill (textured, textured + n, 0.0);
 
-            earlyLine.write (v);
-            double e = 0.0;
-            for (size_t i = 0; i < earlyDelays.size(); ++i)
-                e += earlyGains[i] * earlyLine.read (earlyDelays[i]);
-
-            const double s = (double) smear.processSample ((float) e);
-
-            // Read before write: each tap sounds one sample after its nominal time.
-            const double a = bloomGains[0] * bloomLine.read (bloomDelays[0]);
-            const double b = bloomGains[1] * bloomLine.read (bloomDelays[1]);
-            const double c = bloomGains[2] * bloomLine.read (bloomDelays[2]);
-            const double f = feedbackFilter.process ((b + a + c) * r.feedbackGain);
-            bloomLine.write (s + std::clamp (f, -feedbackLimit, feedbackLimit));   // only the feedback is clamped
-
-            combLine.write (e);
-            const double d = combDelay.next();
-            const double k = combLine.read (d) * 0.85 * combGain.next();
-
-            const double fc = std::clamp (t.filterHz + (t.lfoDepthHz != 0.0 ? t.lfoDepthHz * lfo[j] : 0.0), 20.0, 20000.0);
-            textureFilter.setParams (fc, t.resonance);
-            voice[j] = textureFilter.process (v);
-            level[j] = voiceLevel.next();
-            textureHeard = textureHeard || level[j] != 0.0;
-            ringPhase[j] = ring.phase;
-            ring.advance (t.ringHz, sampleRate);
-
-            early[j] = e * 0.35 * 8.0;
-            comb[j] = k;
-            left[j] = a;        // the rest is added below, in the same order
-            right[j] = c;
-        }
-
-        // The textured voice (a sine or tanh that would only be multiplied by zero is not taken).
-        double textured[maxPass];
-        if (textureHeard)
-        {
-            vectormath::sinTwoPi (ringPhase, ringPhase, n);
-            for (int j = 0; j < n; ++j)
-                textured[j] = voice[j] * (1.0 - t.ringMix) + ringPhase[j] * voice[j] * t.ringMix;
-            vectormath::tanh (textured, textured, n);
-            for (int j = 0; j < n; ++j)
-                textured[j] = level[j] != 0.0 ? textured[j] * level[j] : 0.0;
-        }
-        else
-            std::fill (textured, textured + n, 0.0);
-
-        vectormath::tanh (early, early, n);
-        for (int j = 0; j < n; ++j)
-        {
-            const double p = 0.5 * early[j];
-            const double w = textured[j], k = comb[j];
-            left[j] = left[j] + p + w + k;
-            right[j] = p + right[j] + w + k;
-        }
-    });
+    vectormath::tanhSingle (early, early, n);
+    for (int j = 0; j < n; ++j)
+    {
+        const double p = 0.5 * early[j];
+        const double w = textured[j], k = comb[j];
+        left[j] = left[j] + p + w + k;
+        right[j] = p + right[j] + w + k;
+    }
 }

@@ -61,6 +61,9 @@ public:
     double feedbackFilterHz() const noexcept { return feedbackFilter.frequency; }
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, const double* x, double* left, double* right, int n) noexcept;
+
     double combDelayFor (double hz) const noexcept;
 
     double sampleRate = 44100.0;

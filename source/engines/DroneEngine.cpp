@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 void DroneEngine::prepare (double newSampleRate)
 {
@@ -57,28 +58,40 @@ namespace
 {
     constexpr int lanes = DroneEngine::lanes;
 
-    // Each lane's phase advanced by its step (its frequency over the sample rate).
-    [[gnu::always_inline]] inline void advanceAll (double* phase, const double* step) noexcept
+    // The lanes as vectors of the path's own width (Bytes): two selects in a row vectorise
+    // where the compiler would leave a loop of them scalar.
+    template <int Bytes>
+    struct Lanes
     {
-        for (int k = 0; k < lanes; ++k)
-            phase[k] = SineOscillator::advanced (phase[k], step[k]);
-    }
+        typedef double Vector __attribute__ ((vector_size (Bytes)));
+        static constexpr int width = Bytes / (int) sizeof (double);
+        static_assert (lanes % width == 0, "whole vectors");
 
-    // Each voice's low-pass on its sine at the common level: y = gain x - a1 y1 - a2 y2.
-    [[gnu::always_inline]] inline void filterAll (const double* sine, double level, double gain, double a1, double a2,
-                    double* y1, double* y2, double* y) noexcept
+        // Through references: a vector wider than SSE2's is never passed by value.
+        HALVORINE_PASS static void load (Vector& v, const double* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
+        HALVORINE_PASS static void store (double* p, const Vector& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    };
+
+    // Each lane's phase advanced by its step (its frequency over the sample rate), wrapped
+    // once, as SineOscillator::advanced does it.
+    template <typename L>
+    HALVORINE_PASS inline void advanceAll (double* phase, const double* step) noexcept
     {
-        for (int k = 0; k < lanes; ++k)
+        for (int k = 0; k < lanes; k += L::width)
         {
-            y[k] = gain * (sine[k] * level) - a1 * y1[k] - a2 * y2[k];
-            y2[k] = y1[k];
-            y1[k] = y[k];
+            typename L::Vector p, s;
+            L::load (p, phase + k);
+            L::load (s, step + k);
+            p += s;
+            const typename L::Vector belowOne = p >= 1.0 ? p - 1.0 : p;
+            const typename L::Vector wrapped = belowOne < 0.0 ? belowOne + 1.0 : belowOne;
+            L::store (phase + k, wrapped);
         }
     }
 
     // Each voice's sawtooth sample with its polynomial band-limited step correction (when
     // `shaped`), then its phase advanced by the same step (|f| / rate is |f / rate| exactly).
-    [[gnu::always_inline]] inline void sawAll (double* phase, const double* step, bool shaped, double* saw) noexcept
+    HALVORINE_PASS inline void sawAll (double* phase, const double* step, bool shaped, double* saw) noexcept
     {
         for (int k = 0; k < lanes; ++k)
         {
@@ -103,73 +116,125 @@ void DroneEngine::process (double& left, double& right) noexcept
     process (&left, &right, 1);
 }
 
-// The lane loops above are inlined into each clone of this function. The phases of a pass are
+// The lane loops above are compiled for each path, on its own vectors. The phases of a pass are
 // found sample by sample (nothing feeds back into them), then all their sines at once.
 void DroneEngine::process (double* left, double* right, int n) noexcept
 {
-    isa::dispatch ([&] () HALVORINE_PASS
+    isa::dispatch ([&] (auto on) HALVORINE_PASS { passOn (on, left, right, n); });
+}
+
+template <typename On>
+HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right, int n) noexcept
+{
+    using L = Lanes<On::vectorBytes>;
+
+    // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
+    // The idle lanes stand still at phase 0, where every sine is 0.
+    static constexpr double rate[lanes]      = { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11, 0.0, 0.0 };
+    static constexpr double depth[lanes]     = { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0, 0.0, 0.0 };
+    static constexpr double panL[numVoices]  = { 0.9, 0.65, 0.55, 0.55, 0.45, 0.2 };
+    static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
+
+    // The voices' state and the level in locals for the pass (written back at its end), where
+    // the compiler keeps them apart from the arrays it writes.
+    Voices state = voices;
+    auto level = amplitude;
+    const double sampleRateNow = sampleRate;
+
+    // Filled for the pass's n samples before they are read.
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+    // The sines are taken of the six voices' lanes only, packed.
+    double vibrato[maxPass][numVoices], step[maxPass][lanes], oscillator[maxPass][numVoices];
+    double frequency[maxPass][lanes];
+
+    double vibratoStep[lanes];
+    for (int k = 0; k < lanes; ++k)
+        vibratoStep[k] = rate[k] / sampleRateNow;
+    for (int j = 0; j < n; ++j)
     {
-        // Per voice: vibrato rate (Hz), vibrato depth (Hz, added to the frequency), pan gains.
-        // The idle lanes stand still at phase 0, where every sine is 0.
-        static constexpr double rate[lanes]      = { 0.03, 0.05, 0.07, 0.04, 0.09, 0.11, 0.0, 0.0 };
-        static constexpr double depth[numVoices] = { 1.3, 0.65, 2.0, 2.5, 4.0, 5.0 };
-        static constexpr double panL[numVoices]  = { 0.9, 0.65, 0.55, 0.55, 0.45, 0.2 };
-        static constexpr double panR[numVoices]  = { 0.2, 0.45, 0.55, 0.55, 0.65, 0.9 };
+        for (int k = 0; k < numVoices; ++k)
+            vibrato[j][k] = state.vibratoPhase[k];
+        advanceAll<L> (state.vibratoPhase, vibratoStep);
+    }
+    vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
+   #pragma GCC diagnostic pop
 
-        // Filled for the pass's n samples before they are read.
-       #pragma GCC diagnostic push
-       #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-        // The sines are taken of the six voices' lanes only, packed.
-        double vibrato[maxPass][numVoices], step[maxPass][lanes], oscillator[maxPass][numVoices];
-
-        double vibratoStep[lanes];
+    // The voices' glides over the pass, side by side (from local copies), then every step at
+    // once; the idle lanes' steps are 0.
+    std::array<LinearRamp<double>, numVoices> glides = voiceFreq;
+    for (int j = 0; j < n; ++j)
         for (int k = 0; k < lanes; ++k)
-            vibratoStep[k] = rate[k] / sampleRate;
-        for (int j = 0; j < n; ++j)
+            frequency[j][k] = k < numVoices ? glides[(size_t) k].next() : 0.0;
+    voiceFreq = glides;
+    for (int j = 0; j < n; ++j)
+        for (int k = 0; k < lanes; ++k)
+            step[j][k] = (frequency[j][k] + depth[k] * (k < numVoices ? vibrato[j][k] : 0.0)) / sampleRateNow;
+
+    for (int j = 0; j < n; ++j)
+    {
+        for (int k = 0; k < numVoices; ++k)
+            oscillator[j][k] = state.oscillatorPhase[k];
+        advanceAll<L> (state.oscillatorPhase, step[j]);
+    }
+    vectormath::sinTwoPiSingle (oscillator[0], oscillator[0], n * numVoices);
+
+    // Each voice's low-pass on its sine at the common level, y = gain x - a1 y1 - a2 y2, on
+    // whole vectors of lanes kept in registers from sample to sample.
+    filterShape.setParams (cutoff, 0.4);
+    const double gain = filterShape.gain, a1 = filterShape.a1, a2 = filterShape.a2;
+    constexpr int vectors = lanes / L::width;
+    typename L::Vector y1[vectors], y2[vectors];
+    for (int v = 0; v < vectors; ++v)
+    {
+        L::load (y1[v], state.y1 + v * L::width);
+        L::load (y2[v], state.y2 + v * L::width);
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        double sine[lanes] = {}, y[lanes];
+        for (int k = 0; k < numVoices; ++k)
+            sine[k] = oscillator[j][k];
+        const double sineLevel = level.next();
+        for (int v = 0; v < vectors; ++v)
         {
-            std::copy (voices.vibratoPhase, voices.vibratoPhase + numVoices, vibrato[j]);
-            advanceAll (voices.vibratoPhase, vibratoStep);
+            typename L::Vector x;
+            L::load (x, sine + v * L::width);
+            const typename L::Vector out = gain * (x * sineLevel) - a1 * y1[v] - a2 * y2[v];
+            y2[v] = y1[v];
+            y1[v] = out;
+            L::store (y + v * L::width, out);
         }
-        vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
-       #pragma GCC diagnostic pop
 
-        for (int j = 0; j < n; ++j)
+        double l = 0.0, r = 0.0;
+        for (size_t k = 0; k < numVoices; ++k)
         {
-            for (int k = 0; k < lanes; ++k)
-                step[j][k] = (k < numVoices ? voiceFreq[(size_t) k].next() + depth[k] * vibrato[j][k] : 0.0) / sampleRate;
-            std::copy (voices.oscillatorPhase, voices.oscillatorPhase + numVoices, oscillator[j]);
-            advanceAll (voices.oscillatorPhase, step[j]);
+            l += y[k] * panL[k];
+            r += y[k] * panR[k];
         }
-        vectormath::sinTwoPi (oscillator[0], oscillator[0], n * numVoices);
 
-        filterShape.setParams (cutoff, 0.4);
-        for (int j = 0; j < n; ++j)
+        // Sawtooths at the same frequencies; their phases run on in the modes without a saw
+        // layer, so a mode switch finds them in step.
+        double saw[lanes] = {};
+        sawAll (state.sawPhase, step[j], sawAmount != 0.0, saw);
+        if (sawAmount != 0.0)
         {
-            double sine[lanes] = {}, y[lanes];
-            std::copy (oscillator[j], oscillator[j] + numVoices, sine);
-            filterAll (sine, amplitude.next(), filterShape.gain, filterShape.a1, filterShape.a2, voices.y1, voices.y2, y);
-
-            double l = 0.0, r = 0.0;
+            double sawSum = 0.0;
             for (size_t k = 0; k < numVoices; ++k)
-            {
-                l += y[k] * panL[k];
-                r += y[k] * panR[k];
-            }
-
-            // Sawtooths at the same frequencies; their phases run on in the modes without a saw
-            // layer, so a mode switch finds them in step.
-            double saw[lanes] = {};
-            sawAll (voices.sawPhase, step[j], sawAmount != 0.0, saw);
-            if (sawAmount != 0.0)
-            {
-                double sawSum = 0.0;
-                for (size_t k = 0; k < numVoices; ++k)
-                    sawSum += saw[k];
-                l += sawSum * sawAmount;
-                r += sawSum * sawAmount;
-            }
-            left[j] = l;
-            right[j] = r;
+                sawSum += saw[k];
+            l += sawSum * sawAmount;
+            r += sawSum * sawAmount;
         }
-    });
+        left[j] = l;
+        right[j] = r;
+    }
+
+    for (int v = 0; v < vectors; ++v)
+    {
+        L::store (state.y1 + v * L::width, y1[v]);
+        L::store (state.y2 + v * L::width, y2[v]);
+    }
+    voices = state;
+    amplitude = level;
 }

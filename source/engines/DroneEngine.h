@@ -43,6 +43,9 @@ public:
     double sawLevel() const noexcept { return sawAmount; }
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, double* left, double* right, int n) noexcept;
+
     double sampleRate = 44100.0;
     int mode = 0;
     double sawAmount = 0.0;

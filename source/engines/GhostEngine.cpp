@@ -54,21 +54,24 @@ double GhostEngine::processUnsaturated (double voice) noexcept
 
 void GhostEngine::processUnsaturated (const double* voice, double* out, int n) noexcept
 {
-    isa::dispatch ([&] () HALVORINE_PASS
+    isa::dispatch ([&] (auto on) HALVORINE_PASS { passOn (on, voice, out, n); });
+}
+
+template <typename On>
+HALVORINE_PASS inline void GhostEngine::passOn (On, const double* voice, double* out, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
     {
-        for (int j = 0; j < n; ++j)
-        {
-            const double y = inputTone.process (voice[j]);
-            const float p = octaveShifter.processSample ((float) y);
-            tail.write ((double) (p * octaveMakeUp));
+        const double y = inputTone.process (voice[j]);
+        const float p = octaveShifter.processSample ((float) y);
+        tail.write ((double) (p * octaveMakeUp));
 
-            double taps[3];
-            for (size_t k = 0; k < 3; ++k)
-                taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
+        double taps[3];
+        for (size_t k = 0; k < 3; ++k)
+            taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
 
-            const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
-            const double e = drive.process (feedTarget);
-            out[j] = driveGain * e * z;
-        }
-    });
+        const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
+        const double e = drive.process (feedTarget);
+        out[j] = driveGain * e * z;
+    }
 }

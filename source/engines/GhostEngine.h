@@ -55,6 +55,9 @@ public:
     double driveLevel() const noexcept { return drive.value; }
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, const double* voice, double* out, int n) noexcept;
+
     double sampleRate = 44100.0;
     int mode = 0;
     double feedTarget = 0.1;   // the drive's target, 0.2..0.7 once the voice is followed

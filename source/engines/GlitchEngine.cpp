@@ -44,59 +44,79 @@ void GlitchEngine::process (double input, double& left, double& right) noexcept
 
 void GlitchEngine::process (const double* input, double* left, double* right, int n) noexcept
 {
-    isa::dispatch ([&] () HALVORINE_PASS
+    isa::dispatch ([&] (auto on) HALVORINE_PASS { passOn (on, input, left, right, n); });
+}
+
+template <typename On>
+HALVORINE_PASS inline void GlitchEngine::passOn (On, const double* input, double* left, double* right, int n) noexcept
+{
+    const auto& row = modes[mode];
+    const double rate = sampleRate;
+
+    // The state the pass runs on, in locals for the pass (written back at its end): the
+    // compiler cannot keep a member in a register across the stores to the arrays.
+    auto wobbleNow = wobble, ringNow = ring;
+    auto toneNow = tone;
+    double* const ringBuffer = source.data();
+    int writeAt = writePos;
+    double position = readPos;
+
+    // The modulators' phases for the pass, then their sines at once. At zero depth a
+    // modulator's sine would only be multiplied by zero: its phase runs on alone.
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
+    double wobbles[maxPass], rings[maxPass];
+    for (int j = 0; j < n; ++j)
     {
-        const auto& row = modes[mode];
+        wobbles[j] = wobbleNow.phase;
+        wobbleNow.advance (0.3, rate);
+        rings[j] = ringNow.phase;
+        ringNow.advance (80.0, rate);
+    }
+    if (row.wobbleDepth != 0.0)
+        vectormath::sinTwoPi (wobbles, wobbles, n);
+    if (row.ringDepth != 0.0)
+        vectormath::sinTwoPiSingle (rings, rings, n);
+   #pragma GCC diagnostic pop
 
-        // The modulators' phases for the pass, then their sines at once. At zero depth a
-        // modulator's sine would only be multiplied by zero: its phase runs on alone.
-       #pragma GCC diagnostic push
-       #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
-        double wobbles[maxPass], rings[maxPass];
-        for (int j = 0; j < n; ++j)
-        {
-            wobbles[j] = wobble.phase;
-            wobble.advance (0.3, sampleRate);
-            rings[j] = ring.phase;
-            ring.advance (80.0, sampleRate);
-        }
-        if (row.wobbleDepth != 0.0)
-            vectormath::sinTwoPi (wobbles, wobbles, n);
-        if (row.ringDepth != 0.0)
-            vectormath::sinTwoPi (rings, rings, n);
-       #pragma GCC diagnostic pop
+    const int length = sourceLength;
+    const double grain = grainLength;
+    const auto wrap = [length] (int slot) { return slot >= length ? slot - length : slot; };
+    for (int j = 0; j < n; ++j)
+    {
+        ringBuffer[writeAt] = input[j];
+        if (++writeAt == length)
+            writeAt = 0;
 
-        for (int j = 0; j < n; ++j)
-        {
-            source[(size_t) writePos] = input[j];
-            if (++writePos == sourceLength)
-                writePos = 0;
+        const double w = row.wobbleDepth != 0.0 ? wobbles[j] : 0.0;
 
-            const double w = row.wobbleDepth != 0.0 ? wobbles[j] : 0.0;
+        // The fetch uses the position before this sample's advance; its second point may lie
+        // one slot past the region.
+        // The play head never leaves [0, ring length), so one subtraction wraps a slot.
+        const int i = (int) position;
+        const double a = ringBuffer[wrap (i)];
+        const double b = ringBuffer[wrap (i + 1)];
+        const double frac = position - i;
 
-            // The fetch uses the position before this sample's advance; its second point may lie
-            // one slot past the region.
-            // The play head never leaves [0, ring length), so one subtraction wraps a slot.
-            const int i = (int) readPos;
-            const auto wrap = [this] (int slot) { return slot >= sourceLength ? slot - sourceLength : slot; };
-            const double a = source[(size_t) wrap (i)];
-            const double b = source[(size_t) wrap (i + 1)];
-            const double frac = readPos - i;
+        // One wrap each way per sample: a play head left beyond a shortened region comes back
+        // one region length per sample.
+        position += row.speed + row.wobbleDepth * w;
+        if (position >= grain)
+            position -= grain;
+        if (position < 0.0)
+            position += grain;
 
-            // One wrap each way per sample: a play head left beyond a shortened region comes back
-            // one region length per sample.
-            readPos += row.speed + row.wobbleDepth * w;
-            if (readPos >= grainLength)
-                readPos -= grainLength;
-            if (readPos < 0.0)
-                readPos += grainLength;
+        const double s = a + frac * (b - a);
+        const double y = toneNow.process (s) * 0.55;
+        echo.write (row.ringDepth != 0.0 ? y * (1.0 + row.ringDepth * rings[j]) : y);
 
-            const double s = a + frac * (b - a);
-            const double y = tone.process (s) * 0.55;
-            echo.write (row.ringDepth != 0.0 ? y * (1.0 + row.ringDepth * rings[j]) : y);
+        left[j] = 0.9 * echo.read (leftDelay.next());
+        right[j] = 0.9 * echo.read (rightDelay.next());
+    }
 
-            left[j] = 0.9 * echo.read (leftDelay.next());
-            right[j] = 0.9 * echo.read (rightDelay.next());
-        }
-    });
+    wobble = wobbleNow;
+    ring = ringNow;
+    tone = toneNow;
+    writePos = writeAt;
+    readPos = position;
 }

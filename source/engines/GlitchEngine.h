@@ -40,6 +40,9 @@ public:
     const LinearRamp<double>& rightTapSamples() const noexcept { return rightDelay; }
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, const double* input, double* left, double* right, int n) noexcept;
+
     double sampleRate = 44100.0;
     int mode = 0;
     int sourceLength = 0;      // the ring, 0.6 s

@@ -74,65 +74,68 @@ void PitchEvoEngine::process (double& left, double& right) noexcept
 
 void PitchEvoEngine::process (double* left, double* right, int n) noexcept
 {
-    isa::dispatch ([&] () HALVORINE_PASS
+    isa::dispatch ([&] (auto on) HALVORINE_PASS { passOn (on, left, right, n); });
+}
+
+template <typename On>
+HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* right, int n) noexcept
+{
+    // The phases of the three fundamentals and the three octaves of the pass, found sample by
+    // sample (nothing feeds back into them), then all their sines at once. Without an octave
+    // partial its sines are not taken (their phases still run on, so a mode switch finds them
+    // in step).
+   #pragma GCC diagnostic push
+   #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
+    double fundamentals[maxPass][3], octaves[maxPass][3];
+    for (int j = 0; j < n; ++j)
     {
-        // The phases of the three fundamentals and the three octaves of the pass, found sample by
-        // sample (nothing feeds back into them), then all their sines at once. Without an octave
-        // partial its sines are not taken (their phases still run on, so a mode switch finds them
-        // in step).
-       #pragma GCC diagnostic push
-       #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
-        double fundamentals[maxPass][3], octaves[maxPass][3];
-        for (int j = 0; j < n; ++j)
+        // The period is compared with the present interval on every sample, so a louder voice
+        // can end a wait already begun; the three early changes do not restart it.
+        periodCount += 1;
+        sinceStart += 1;
+        if (periodCount >= (std::int64_t) msToSamples (intervalMs, sampleRate))
         {
-            // The period is compared with the present interval on every sample, so a louder voice
-            // can end a wait already begun; the three early changes do not restart it.
-            periodCount += 1;
-            sinceStart += 1;
-            if (periodCount >= (std::int64_t) msToSamples (intervalMs, sampleRate))
-            {
-                periodCount = 0;
-                retune();
-            }
-            if (sinceStart == firstAt)
-                retune();
-            if (sinceStart == secondAt)
-                retune();
-            if (sinceStart == thirdAt)
-                retune();
-
-            for (size_t v = 0; v < 3; ++v)
-            {
-                const double f = glide[v].next();
-                fundamentals[j][v] = fundamental[v].phase;
-                octaves[j][v] = octave[v].phase;
-                const double step = f / sampleRate;
-                fundamental[v].advanceBy (step);
-                octave[v].advanceBy (2.0 * step);   // (2 f) / rate exactly: doubling is exact
-            }
+            periodCount = 0;
+            retune();
         }
-        const bool withOctaves = octaveMix != 0.0;
-        vectormath::sinTwoPi (fundamentals[0], fundamentals[0], n * 3);
-        if (withOctaves)
-            vectormath::sinTwoPi (octaves[0], octaves[0], n * 3);
-       #pragma GCC diagnostic pop
+        if (sinceStart == firstAt)
+            retune();
+        if (sinceStart == secondAt)
+            retune();
+        if (sinceStart == thirdAt)
+            retune();
 
-        for (int j = 0; j < n; ++j)
+        for (size_t v = 0; v < 3; ++v)
         {
-            double tap[3];
-            for (size_t v = 0; v < 3; ++v)
-            {
-                const double s1 = fundamentals[j][v];
-                const double excitation = (withOctaves ? s1 + octaveMix * octaves[j][v] : s1) * kLevel[v];
-
-                // Read before write: the loop is one sample longer than the echo time.
-                tap[v] = echo[v].read (echoTime[v]);
-                const double back = loopTone[v].process (tap[v] * kFb[v]);
-                echo[v].write (back + excitation);
-            }
-
-            left[j] = outLeft.process (tap[0] + 0.5 * tap[1] + 0.2 * tap[2]);
-            right[j] = outRight.process (tap[2] + 0.5 * tap[1] + 0.2 * tap[0]);
+            const double f = glide[v].next();
+            fundamentals[j][v] = fundamental[v].phase;
+            octaves[j][v] = octave[v].phase;
+            const double step = f / sampleRate;
+            fundamental[v].advanceBy (step);
+            octave[v].advanceBy (2.0 * step);   // (2 f) / rate exactly: doubling is exact
         }
-    });
+    }
+    const bool withOctaves = octaveMix != 0.0;
+    vectormath::sinTwoPiSingle (fundamentals[0], fundamentals[0], n * 3);
+    if (withOctaves)
+        vectormath::sinTwoPiSingle (octaves[0], octaves[0], n * 3);
+   #pragma GCC diagnostic pop
+
+    for (int j = 0; j < n; ++j)
+    {
+        double tap[3];
+        for (size_t v = 0; v < 3; ++v)
+        {
+            const double s1 = fundamentals[j][v];
+            const double excitation = (withOctaves ? s1 + octaveMix * octaves[j][v] : s1) * kLevel[v];
+
+            // Read before write: the loop is one sample longer than the echo time.
+            tap[v] = echo[v].read (echoTime[v]);
+            const double back = loopTone[v].process (tap[v] * kFb[v]);
+            echo[v].write (back + excitation);
+        }
+
+        left[j] = outLeft.process (tap[0] + 0.5 * tap[1] + 0.2 * tap[2]);
+        right[j] = outRight.process (tap[2] + 0.5 * tap[1] + 0.2 * tap[0]);
+    }
 }

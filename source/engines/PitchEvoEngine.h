@@ -46,6 +46,9 @@ public:
     const LinearRamp<double>& voiceGlide (int voice) const noexcept { return glide[(size_t) voice]; }   // Hz
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, double* left, double* right, int n) noexcept;
+
     void retune() noexcept;
 
     double sampleRate = 44100.0;

@@ -43,6 +43,9 @@ public:
     float accumulatedPhase (int bin) const noexcept { return sumPhase[(size_t) bin]; }     // output
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, float* S) noexcept;
+
     double ratio = 0.5;
     Stft stft;
     std::vector<float> lastPhase, sumPhase, power, binFreq, peak;

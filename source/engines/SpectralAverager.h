@@ -24,6 +24,9 @@ public:
     const std::vector<float>& averages() const noexcept { return average; }
 
 private:
+    // The pass on one instruction-set path (On gives its register width).
+    template <typename On> void passOn (On, float* bins, int count) noexcept;
+
     void frame (float* bins, int count) noexcept;
 
     Stft stft;

@@ -1,6 +1,6 @@
-// Every path the build and the processor have computes sines, and in single precision arc
-// tangents, sines and cosines, within one ulp of the exact value (taken in extended precision),
-// for any count of values (whole vectors and the rest).
+// Every path the build and the processor have computes each vector function within its bound of
+// the exact value (taken in extended precision), for any count of values (whole vectors and the
+// rest), writing nothing past them.
 
 #include "dsp/VectorMath.h"
 
@@ -9,12 +9,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <vector>
 
 namespace
 {
-    using vectormath::Path;
+    using isa::Path;
 
     // Representable doubles between a and b (both finite, same sign or zero).
     std::int64_t ulps (double a, double b)
@@ -29,43 +30,6 @@ namespace
         return std::abs (x - y);
     }
 
-    using isa::allPaths;
-    using isa::name;
-}
-
-TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactSine)
-{
-    std::mt19937 random (5);
-    std::uniform_real_distribution<double> phase (0.0, 1.0);
-
-    int tried = 0;
-    for (const auto path : allPaths)
-    {
-        if (! isa::available (path))
-            continue;
-        ++tried;
-        for (int n = 0; n <= 19; ++n)
-        {
-            for (int round = 0; round < 200; ++round)
-            {
-                std::vector<double> p ((size_t) n), out ((size_t) n + 1, 99.0);
-                for (int i = 0; i < n; ++i)
-                    p[(size_t) i] = round == 0 && i == 0 ? 0.0 : phase (random);
-
-                vectormath::sinTwoPi (p.data(), out.data(), n, path);
-                for (int i = 0; i < n; ++i)
-                    ASSERT_LE (ulps (out[(size_t) i], (double) std::sin ((long double) (2.0 * M_PI * p[(size_t) i]))), 1)
-                        << name (path) << ": sin of 2 pi x " << p[(size_t) i] << ", " << i << " of " << n;
-                ASSERT_EQ (out[(size_t) n], 99.0) << name (path) << ": wrote past " << n << " values";
-
-            }
-        }
-    }
-    EXPECT_GE (tried, 1);
-}
-
-namespace
-{
     std::int64_t floatUlps (float a, float b)
     {
         if (a == b)
@@ -77,38 +41,76 @@ namespace
             return std::abs (a - b) <= 2 * 1.5e-45f ? 1 : INT64_MAX;
         return std::abs ((std::int64_t) x - y);
     }
+
+    // One double function on n inputs: compute (x, out, n, path); the exact value; whether a
+    // result is close enough (in ulps or absolutely); where its inputs come from.
+    struct DoubleCase
+    {
+        const char* name;
+        std::function<void (const double*, double*, int, Path)> compute;
+        std::function<long double (double)> exact;
+        std::function<bool (double result, long double exact, Path)> closeEnough;
+        std::function<double (std::mt19937&, int i)> input;
+    };
+
+    bool withinUlps (double r, long double e, std::int64_t n) { return ulps (r, (double) e) <= n; }
+    bool withinAbsolute (double r, long double e, double bound) { return std::abs ((long double) r - e) <= bound; }
+
+    const std::vector<DoubleCase>& doubleCases()
+    {
+        static const std::vector<DoubleCase> cases {
+            { "sin (2 pi x)",
+              [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
+              [] (double x) { return std::sin ((long double) (2.0 * M_PI * x)); },
+              [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
+              [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 1.0) (g); } },
+            // Single precision of a double phase, anywhere (the whole turns are taken off first);
+            // the scalar path computes in double precision, from 2 pi x rounded.
+            { "sin (2 pi x) in single precision",
+              [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPiSingle (x, o, n, p); },
+              [] (double x) { return std::sin (2.0L * (long double) M_PI * ((long double) x - std::nearbyint ((long double) x))); },
+              [] (double r, long double e, Path p) { return withinAbsolute (r, e, p == Path::scalar ? 1e-14 : 2e-7); },
+              [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 3 == 0 ? -3.0 : 0.0, 1.0) (g); } },
+            { "tanh in single precision",
+              [] (const double* x, double* o, int n, Path p) { vectormath::tanhSingle (x, o, n, p); },
+              [] (double x) { return std::tanh ((long double) x); },
+              [] (double r, long double e, Path p) { return p == Path::scalar ? withinUlps (r, e, 2) : withinAbsolute (r, e, 2e-7); },
+              [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 2 == 0 ? -25.0 : -0.01, i % 2 == 0 ? 25.0 : 0.01) (g); } },
+        };
+        return cases;
+    }
 }
 
-// The C library's own tanh is up to two ulps off the exact value; so may every path be.
-TEST (VectorMath, everyAvailablePathsTanhIsAsCloseToTheExactValueAsTheCLibrarys)
+TEST (VectorMath, everyAvailablePathComputesEachDoubleFunctionWithinItsBound)
 {
-    std::mt19937 random (7);
-    std::uniform_real_distribution<double> wide (-25.0, 25.0), narrow (-0.01, 0.01);
-
-    for (const auto path : allPaths)
-    {
-        if (! isa::available (path))
-            continue;
-        for (int n = 0; n <= 19; ++n)
+    std::mt19937 random (5);
+    int tried = 0;
+    for (const auto& c : doubleCases())
+        for (const auto path : isa::allPaths)
         {
-            for (int round = 0; round < 200; ++round)
-            {
-                std::vector<double> x ((size_t) n), out ((size_t) n + 1, 99.0);
-                for (int i = 0; i < n; ++i)
-                    x[(size_t) i] = round == 0 && i == 0 ? -0.0 : i % 2 == 0 ? wide (random) : narrow (random);
+            if (! isa::available (path))
+                continue;
+            ++tried;
+            for (int n = 0; n <= 35; ++n)
+                for (int round = 0; round < 100; ++round)
+                {
+                    std::vector<double> x ((size_t) n), out ((size_t) n + 1, 99.0);
+                    for (int i = 0; i < n; ++i)
+                        x[(size_t) i] = round == 0 && i == 0 ? 0.0 : c.input (random, i);
 
-                vectormath::tanh (x.data(), out.data(), n, path);
-                for (int i = 0; i < n; ++i)
-                    ASSERT_LE (ulps (out[(size_t) i], (double) std::tanh ((long double) x[(size_t) i])), 2)
-                        << name (path) << ": tanh of " << x[(size_t) i] << ", " << i << " of " << n;
-                ASSERT_EQ (out[(size_t) n], 99.0) << name (path) << ": wrote past " << n << " values";
+                    c.compute (x.data(), out.data(), n, path);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_TRUE (c.closeEnough (out[(size_t) i], c.exact (x[(size_t) i]), path))
+                            << c.name << " on " << isa::name (path) << " of " << x[(size_t) i] << ": " << out[(size_t) i]
+                            << " against " << (double) c.exact (x[(size_t) i]) << ", " << i << " of " << n;
+                    ASSERT_EQ (out[(size_t) n], 99.0) << c.name << " on " << isa::name (path) << ": wrote past " << n << " values";
 
-                vectormath::tanh (x.data(), x.data(), n, path);   // in place
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (x[(size_t) i], out[(size_t) i]) << name (path) << ": in place";
-            }
+                    c.compute (x.data(), x.data(), n, path);   // in place
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (x[(size_t) i], out[(size_t) i]) << c.name << " on " << isa::name (path) << ": in place";
+                }
         }
-    }
+    EXPECT_GE (tried, 3);
 }
 
 TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecision)
@@ -116,7 +118,7 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecisi
     std::mt19937 random (6);
     std::uniform_real_distribution<float> angle (-3.2f, 3.2f), coordinate (-100.0f, 100.0f);
 
-    for (const auto path : allPaths)
+    for (const auto path : isa::allPaths)
     {
         if (! isa::available (path))
             continue;
@@ -135,17 +137,42 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecisi
                 vectormath::atan2 (y.data(), x.data(), s.data(), n, path);
                 for (int i = 0; i < n; ++i)
                     ASSERT_LE (floatUlps (s[(size_t) i], (float) std::atan2 ((long double) y[(size_t) i], (long double) x[(size_t) i])), 1)
-                        << name (path) << ": atan2 of " << y[(size_t) i] << ", " << x[(size_t) i];
-                ASSERT_EQ (s[(size_t) n], 99.0f) << name (path) << ": wrote past " << n << " values";
+                        << isa::name (path) << ": atan2 of " << y[(size_t) i] << ", " << x[(size_t) i];
+                ASSERT_EQ (s[(size_t) n], 99.0f) << isa::name (path) << ": wrote past " << n << " values";
 
                 vectormath::sinCos (a.data(), s.data(), c.data(), n, path);
                 for (int i = 0; i < n; ++i)
                 {
-                    ASSERT_LE (floatUlps (s[(size_t) i], (float) std::sin ((long double) a[(size_t) i])), 1) << name (path) << ": sin of " << a[(size_t) i];
-                    ASSERT_LE (floatUlps (c[(size_t) i], (float) std::cos ((long double) a[(size_t) i])), 1) << name (path) << ": cos of " << a[(size_t) i];
+                    ASSERT_LE (floatUlps (s[(size_t) i], (float) std::sin ((long double) a[(size_t) i])), 1) << isa::name (path) << ": sin of " << a[(size_t) i];
+                    ASSERT_LE (floatUlps (c[(size_t) i], (float) std::cos ((long double) a[(size_t) i])), 1) << isa::name (path) << ": cos of " << a[(size_t) i];
                 }
-                ASSERT_EQ (c[(size_t) n], 99.0f) << name (path) << ": wrote past " << n << " values";
+                ASSERT_EQ (c[(size_t) n], 99.0f) << isa::name (path) << ": wrote past " << n << " values";
             }
         }
+    }
+}
+
+// Where the two precisions meet: the sines of the single-precision path stay within their bound
+// where the half turns are largest, at a phase just short of a whole or half turn, and NaN passes.
+TEST (VectorMath, singlePrecisionSinesAtTheEdgesOfATurn)
+{
+    const double phases[] { 0.5, 0.25, 0.75, 1.0 - 1e-12, 0.5 - 1e-12, 0.5 + 1e-12, -0.25, 12345.25, 1e-300 };
+    constexpr int n = (int) std::size (phases);
+    for (const auto path : isa::allPaths)
+    {
+        if (! isa::available (path))
+            continue;
+        double out[n];
+        vectormath::sinTwoPiSingle (phases, out, n, path);
+        for (int i = 0; i < n; ++i)
+        {
+            const long double turns = (long double) phases[i] - std::nearbyint ((long double) phases[i]);
+            EXPECT_NEAR (out[i], (double) std::sin (2.0L * (long double) M_PI * turns), 2e-7) << isa::name (path) << ", " << phases[i];
+        }
+
+        const double nan = std::nan ("");
+        double result;
+        vectormath::sinTwoPiSingle (&nan, &result, 1, path);
+        EXPECT_TRUE (std::isnan (result)) << isa::name (path);
     }
 }
