@@ -77,14 +77,21 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
 {
     const auto& r = modes[mode];
     const auto& t = textures[texture];
+    const double rate = sampleRate;
+
+    // The filters, glides and oscillators in locals for the pass (written back at its end),
+    // where the compiler keeps them apart from the arrays it writes.
+    auto input = inputFilter, feedback = feedbackFilter, textureTone = textureFilter;
+    auto levelNow = voiceLevel, combDelayNow = combDelay, combGainNow = combGain;
+    auto lfoNow = textureLfo, ringNow = ring;
 
     // The texture's LFO: its phases for the pass, then their sines (only where they count; the
     // phase runs on, so the texture comes in where it would have).
     double lfo[maxPass] = {};
     for (int j = 0; j < n; ++j)
     {
-        lfo[j] = textureLfo.phase;
-        textureLfo.advance (t.lfoRateHz, sampleRate);
+        lfo[j] = lfoNow.phase;
+        lfoNow.advance (t.lfoRateHz, rate);
     }
     if (t.lfoDepthHz != 0.0)
         vectormath::sinTwoPiSingle (lfo, lfo, n);
@@ -93,7 +100,7 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
     bool textureHeard = false;
     for (int j = 0; j < n; ++j)
     {
-        const double v = inputFilter.process (x[j]);
+        const double v = input.process (x[j]);
 
         earlyLine.write (v);
         double e = 0.0;
@@ -106,26 +113,35 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
         const double a = bloomGains[0] * bloomLine.read (bloomDelays[0]);
         const double b = bloomGains[1] * bloomLine.read (bloomDelays[1]);
         const double c = bloomGains[2] * bloomLine.read (bloomDelays[2]);
-        const double f = feedbackFilter.process ((b + a + c) * r.feedbackGain);
+        const double f = feedback.process ((b + a + c) * r.feedbackGain);
         bloomLine.write (s + std::clamp (f, -feedbackLimit, feedbackLimit));   // only the feedback is clamped
 
         combLine.write (e);
-        const double d = combDelay.next();
-        const double k = combLine.read (d) * 0.85 * combGain.next();
+        const double d = combDelayNow.next();
+        const double k = combLine.read (d) * 0.85 * combGainNow.next();
 
         const double fc = std::clamp (t.filterHz + (t.lfoDepthHz != 0.0 ? t.lfoDepthHz * lfo[j] : 0.0), 20.0, 20000.0);
-        textureFilter.setParams (fc, t.resonance);
-        voice[j] = textureFilter.process (v);
-        level[j] = voiceLevel.next();
+        textureTone.setParams (fc, t.resonance);
+        voice[j] = textureTone.process (v);
+        level[j] = levelNow.next();
         textureHeard = textureHeard || level[j] != 0.0;
-        ringPhase[j] = ring.phase;
-        ring.advance (t.ringHz, sampleRate);
+        ringPhase[j] = ringNow.phase;
+        ringNow.advance (t.ringHz, rate);
 
         early[j] = e * 0.35 * 8.0;
         comb[j] = k;
         left[j] = a;        // the rest is added below, in the same order
         right[j] = c;
     }
+
+    inputFilter = input;
+    feedbackFilter = feedback;
+    textureFilter = textureTone;
+    voiceLevel = levelNow;
+    combDelay = combDelayNow;
+    combGain = combGainNow;
+    textureLfo = lfoNow;
+    ring = ringNow;
 
     // The textured voice (a sine or tanh that would only be multiplied by zero is not taken).
     double textured[maxPass];

@@ -60,18 +60,30 @@ void GhostEngine::processUnsaturated (const double* voice, double* out, int n) n
 template <typename On>
 HALVORINE_PASS inline void GhostEngine::passOn (On, const double* voice, double* out, int n) noexcept
 {
+    // The filters and glides in locals for the pass (written back at its end), where the
+    // compiler keeps them apart from the arrays it writes.
+    auto input = inputTone, output = outputTone;
+    auto taps = tapDelay;
+    auto driveNow = drive;
+    const double feed = feedTarget;
+
     for (int j = 0; j < n; ++j)
     {
-        const double y = inputTone.process (voice[j]);
+        const double y = input.process (voice[j]);
         const float p = octaveShifter.processSample ((float) y);
         tail.write ((double) (p * octaveMakeUp));
 
-        double taps[3];
+        double tap[3];
         for (size_t k = 0; k < 3; ++k)
-            taps[k] = tail.read (tapDelay[k].next());   // after the write: d samples ago
+            tap[k] = tail.read (taps[k].next());   // after the write: d samples ago
 
-        const double z = outputTone.process (tapGains[0] * taps[0] + tapGains[1] * taps[1] + tapGains[2] * taps[2]);
-        const double e = drive.process (feedTarget);
+        const double z = output.process (tapGains[0] * tap[0] + tapGains[1] * tap[1] + tapGains[2] * tap[2]);
+        const double e = driveNow.process (feed);
         out[j] = driveGain * e * z;
     }
+
+    inputTone = input;
+    outputTone = output;
+    tapDelay = taps;
+    drive = driveNow;
 }

@@ -87,6 +87,7 @@ HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* rig
    #pragma GCC diagnostic push
    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
     double fundamentals[maxPass][3], octaves[maxPass][3];
+    auto fundamentalNow = fundamental, octaveNow = octave;   // locals for the pass (written back)
     for (int j = 0; j < n; ++j)
     {
         // The period is compared with the present interval on every sample, so a louder voice
@@ -108,19 +109,23 @@ HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* rig
         for (size_t v = 0; v < 3; ++v)
         {
             const double f = glide[v].next();
-            fundamentals[j][v] = fundamental[v].phase;
-            octaves[j][v] = octave[v].phase;
+            fundamentals[j][v] = fundamentalNow[v].phase;
+            octaves[j][v] = octaveNow[v].phase;
             const double step = f / sampleRate;
-            fundamental[v].advanceBy (step);
-            octave[v].advanceBy (2.0 * step);   // (2 f) / rate exactly: doubling is exact
+            fundamentalNow[v].advanceBy (step);
+            octaveNow[v].advanceBy (2.0 * step);   // (2 f) / rate exactly: doubling is exact
         }
     }
+    fundamental = fundamentalNow;
+    octave = octaveNow;
     const bool withOctaves = octaveMix != 0.0;
     vectormath::sinTwoPiSingle (fundamentals[0], fundamentals[0], n * 3);
     if (withOctaves)
         vectormath::sinTwoPiSingle (octaves[0], octaves[0], n * 3);
    #pragma GCC diagnostic pop
 
+    auto loops = loopTone;
+    auto toLeft = outLeft, toRight = outRight;
     for (int j = 0; j < n; ++j)
     {
         double tap[3];
@@ -131,11 +136,14 @@ HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* rig
 
             // Read before write: the loop is one sample longer than the echo time.
             tap[v] = echo[v].read (echoTime[v]);
-            const double back = loopTone[v].process (tap[v] * kFb[v]);
+            const double back = loops[v].process (tap[v] * kFb[v]);
             echo[v].write (back + excitation);
         }
 
-        left[j] = outLeft.process (tap[0] + 0.5 * tap[1] + 0.2 * tap[2]);
-        right[j] = outRight.process (tap[2] + 0.5 * tap[1] + 0.2 * tap[0]);
+        left[j] = toLeft.process (tap[0] + 0.5 * tap[1] + 0.2 * tap[2]);
+        right[j] = toRight.process (tap[2] + 0.5 * tap[1] + 0.2 * tap[0]);
     }
+    loopTone = loops;
+    outLeft = toLeft;
+    outRight = toRight;
 }
