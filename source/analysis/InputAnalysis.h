@@ -39,7 +39,7 @@ struct InputAnalysis
 
     // The difference sums d(lag), lag 1..512, as far as the samples so far go: those of the
     // coming detection (complete on its sample) and those of the one after it (whose first
-    // terms arrive during this hop). Samples join them four at a time.
+    // terms arrive during this hop). Samples join them eight at a time.
     static constexpr int group = 8;
     std::vector<double> sums = std::vector<double> (maxLag + 1, 0.0);
     std::vector<double> nextSums = std::vector<double> (maxLag + 1, 0.0);

@@ -1,0 +1,98 @@
+// The whole processor on every instruction-set path the processor has, against the scalar path
+// (the C library's functions in double precision, one value at a time): each engine alone stays
+// within the bounds a change of implementation must keep, and the same inputs on the same path
+// give the same samples.
+
+#include "core/Halvorine.h"
+#include "dsp/Isa.h"
+#include "support/Parameters.h"
+#include "support/SungVowel.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    constexpr double rate = 48000;
+
+    // Two seconds of the sung phrase and a second of silence, in blocks of 512, with only
+    // `engine` sounding (the Drone sits at -80 dB when its level is 0); both outputs, interleaved.
+    std::vector<float> renderAlone (const char* engine)
+    {
+        Halvorine p;
+        for (const char* id : { "bloom_level", "drone_level", "glitch_level", "evo_level", "ghost_level" })
+            setParameter (p, id, std::string (id) == engine ? 100.0f : 0.0f);
+        p.seedPitchPatterns (3);
+        p.setRateAndBufferSizeDetails (rate, 512);
+        p.prepareToPlay (rate, 512);
+
+        auto voice = SungVowel::phrase (rate);
+        std::vector<float> out;
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < (int) (3 * rate) / 512; ++b)
+        {
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto x = b * 512 < 2 * rate ? (float) voice.next() : 0.0f;
+                block.setSample (0, i, x);
+                block.setSample (1, i, x);
+            }
+            p.processBlock (block, midi);
+            for (int i = 0; i < 512; ++i)
+            {
+                out.push_back (block.getSample (0, i));
+                out.push_back (block.getSample (1, i));
+            }
+        }
+        return out;
+    }
+
+    // Signal-to-difference ratio of x against the reference, in dB.
+    double sdr (const std::vector<float>& reference, const std::vector<float>& x)
+    {
+        double signal = 0, difference = 0;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            signal += (double) reference[i] * reference[i];
+            difference += ((double) x[i] - reference[i]) * ((double) x[i] - reference[i]);
+        }
+        return difference == 0 ? INFINITY : 10.0 * std::log10 (signal / difference);
+    }
+}
+
+TEST (Paths, everyPathRendersEachEngineWithinItsBoundOfTheScalarPath)
+{
+    // The Ghost's phase vocoder is chaotic (one ulp can change which bin wins a frame), so only
+    // its level is held to the scalar path's.
+    struct Case { const char* engine; double minimumSdr; };
+    for (auto c : { Case { "drone_level", 100 }, Case { "glitch_level", 100 }, Case { "evo_level", 100 },
+                    Case { "bloom_level", 90 }, Case { "ghost_level", -INFINITY } })
+    {
+        std::vector<float> reference;
+        {
+            const isa::ScopedPath on (isa::Path::scalar);
+            reference = renderAlone (c.engine);
+        }
+
+        for (auto path : isa::allPaths)
+        {
+            if (! isa::available (path) || path == isa::Path::scalar)
+                continue;
+            const isa::ScopedPath on (path);
+            const auto x = renderAlone (c.engine);
+            ASSERT_EQ (x, renderAlone (c.engine)) << c.engine << " on " << isa::name (path) << ": not the same twice";
+            EXPECT_GE (sdr (reference, x), c.minimumSdr) << c.engine << " on " << isa::name (path);
+
+            double level = 0, referenceLevel = 0;
+            for (size_t i = 0; i < x.size(); ++i)
+            {
+                level += (double) x[i] * x[i];
+                referenceLevel += (double) reference[i] * reference[i];
+            }
+            EXPECT_NEAR (10.0 * std::log10 (level / referenceLevel), 0.0, 0.5) << c.engine << " on " << isa::name (path);
+        }
+    }
+}
