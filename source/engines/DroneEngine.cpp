@@ -191,17 +191,25 @@ HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right,
         L::load (y2[v], state.y2 + v * L::width);
     }
 
+    // The sines laid out in whole lanes (the idle ones 0) and the level's steps, before the
+    // loop that reads them: a vector read right after its lanes were written one by one would
+    // wait for the writes.
+    double sines[maxPass][lanes], levels[maxPass];
     for (int j = 0; j < n; ++j)
     {
-        double sine[lanes] = {}, y[lanes];
-        for (int k = 0; k < numVoices; ++k)
-            sine[k] = oscillator[j][k];
-        const double sineLevel = level.next();
+        for (int k = 0; k < lanes; ++k)
+            sines[j][k] = k < numVoices ? oscillator[j][k] : 0.0;
+        levels[j] = level.next();
+    }
+
+    for (int j = 0; j < n; ++j)
+    {
+        double y[lanes];
         for (int v = 0; v < vectors; ++v)
         {
             typename L::Vector x;
-            L::load (x, sine + v * L::width);
-            const typename L::Vector out = gain * (x * sineLevel) - a1 * y1[v] - a2 * y2[v];
+            L::load (x, sines[j] + v * L::width);
+            const typename L::Vector out = gain * (x * levels[j]) - a1 * y1[v] - a2 * y2[v];
             y2[v] = y1[v];
             y1[v] = out;
             L::store (y + v * L::width, out);
