@@ -144,20 +144,66 @@ HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right,
     // Filled for the pass's n samples before they are read.
    #pragma GCC diagnostic push
    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-    // The sines are taken of the six voices' lanes only, packed.
-    double vibrato[maxPass][numVoices], step[maxPass][lanes], oscillator[maxPass][numVoices];
+    // The oscillators' sines are taken of the six voices' lanes only, packed.
+    double vibrato[maxPass][lanes], step[maxPass][lanes], oscillator[maxPass][numVoices];
     double frequency[maxPass][lanes];
 
+    // The vibratos by rotation: every vibratoAnchor samples from prepare each lane's sine and
+    // cosine are taken exactly (to one ulp, cos x as sin (x + 1/4 turn)), with those of its
+    // step; in between the pair is turned by the step sample by sample. The rounding of the
+    // turns stays near 1e-14, far below anything a few Hz of depth could make heard, and the
+    // phases themselves run on as before.
+    constexpr int vectors = lanes / L::width;
     double vibratoStep[lanes];
     for (int k = 0; k < lanes; ++k)
         vibratoStep[k] = rate[k] / sampleRateNow;
+    typename L::Vector sine[vectors], cosine[vectors], turnSine[vectors], turnCosine[vectors];
+    for (int v = 0; v < vectors; ++v)
+    {
+        L::load (sine[v], state.vibratoSine + v * L::width);
+        L::load (cosine[v], state.vibratoCosine + v * L::width);
+        L::load (turnSine[v], state.turnSine + v * L::width);
+        L::load (turnCosine[v], state.turnCosine + v * L::width);
+    }
     for (int j = 0; j < n; ++j)
     {
-        for (int k = 0; k < numVoices; ++k)
-            vibrato[j][k] = state.vibratoPhase[k];
+        if (state.sinceAnchor == 0)
+        {
+            double exact[4][lanes];
+            for (int k = 0; k < lanes; ++k)
+            {
+                exact[0][k] = state.vibratoPhase[k];
+                exact[1][k] = state.vibratoPhase[k] + 0.25;
+                exact[2][k] = vibratoStep[k];
+                exact[3][k] = vibratoStep[k] + 0.25;
+            }
+            vectormath::sinTwoPi (exact[0], exact[0], 4 * lanes);
+            for (int v = 0; v < vectors; ++v)
+            {
+                L::load (sine[v], exact[0] + v * L::width);
+                L::load (cosine[v], exact[1] + v * L::width);
+                L::load (turnSine[v], exact[2] + v * L::width);
+                L::load (turnCosine[v], exact[3] + v * L::width);
+            }
+        }
+        state.sinceAnchor = state.sinceAnchor + 1 == vibratoAnchor ? 0 : state.sinceAnchor + 1;
+
+        for (int v = 0; v < vectors; ++v)
+        {
+            L::store (vibrato[j] + v * L::width, sine[v]);
+            const typename L::Vector turned = sine[v] * turnCosine[v] + cosine[v] * turnSine[v];
+            cosine[v] = cosine[v] * turnCosine[v] - sine[v] * turnSine[v];
+            sine[v] = turned;
+        }
         advanceAll<L> (state.vibratoPhase, vibratoStep);
     }
-    vectormath::sinTwoPi (vibrato[0], vibrato[0], n * numVoices);
+    for (int v = 0; v < vectors; ++v)
+    {
+        L::store (state.vibratoSine + v * L::width, sine[v]);
+        L::store (state.vibratoCosine + v * L::width, cosine[v]);
+        L::store (state.turnSine + v * L::width, turnSine[v]);
+        L::store (state.turnCosine + v * L::width, turnCosine[v]);
+    }
    #pragma GCC diagnostic pop
 
     // The voices' glides over the pass, side by side (from local copies), then every step at
@@ -169,7 +215,7 @@ HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right,
     voiceFreq = glides;
     for (int j = 0; j < n; ++j)
         for (int k = 0; k < lanes; ++k)
-            step[j][k] = (frequency[j][k] + depth[k] * (k < numVoices ? vibrato[j][k] : 0.0)) / sampleRateNow;
+            step[j][k] = (frequency[j][k] + depth[k] * vibrato[j][k]) / sampleRateNow;
 
     for (int j = 0; j < n; ++j)
     {
@@ -183,7 +229,6 @@ HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right,
     // whole vectors of lanes kept in registers from sample to sample.
     filterShape.setParams (cutoff, 0.4);
     const double gain = filterShape.gain, a1 = filterShape.a1, a2 = filterShape.a2;
-    constexpr int vectors = lanes / L::width;
     typename L::Vector y1[vectors], y2[vectors];
     for (int v = 0; v < vectors; ++v)
     {

@@ -61,6 +61,14 @@ private:
         double vibratoPhase[lanes] {};      // [0, 1)
         double sawPhase[lanes] {};          // [0, 1)
         double y1[lanes] {}, y2[lanes] {};  // each low-pass's last two outputs
+
+        // The vibratos' sines and cosines, turned by each step sample by sample from exact
+        // values taken every vibratoAnchor samples since prepare (so a pass's length never
+        // changes them), and the sine and cosine of the step they are turned by.
+        double vibratoSine[lanes] {}, vibratoCosine[lanes] {};
+        double turnSine[lanes] {}, turnCosine[lanes] {};
+        int sinceAnchor = 0;
     } voices;
+    static constexpr int vibratoAnchor = 64;
     ResonantLowpass filterShape;            // the coefficients; its own state is unused
 };

@@ -109,12 +109,11 @@ HALVORINE_PASS inline void PitchShifterPV::passOn (On, float* S) noexcept
             if (t < 0)
                 continue;
 
+            // Selects, not a branch the processor would guess wrong half the time.
             const float mag = magnitude[i];
-            if (mag > peak[(size_t) t])   // strictly: on a tie the lower analysis bin keeps it
-            {
-                peak[(size_t) t] = mag;
-                binFreq[(size_t) t] = frequency[i];
-            }
+            const bool louder = mag > peak[(size_t) t];   // strictly: on a tie the lower analysis bin keeps it
+            peak[(size_t) t] = louder ? mag : peak[(size_t) t];
+            binFreq[(size_t) t] = louder ? frequency[i] : binFreq[(size_t) t];
             power[(size_t) t] += energy[i];
         }
     }
