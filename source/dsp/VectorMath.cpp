@@ -16,10 +16,12 @@
  extern "C" __m256 Sleef_sinf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_cosf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_atan2f8_u10avx2 (__m256, __m256);
+ extern "C" __m256 Sleef_sinpif8_u05avx2 (__m256);
  extern "C" __m256 Sleef_tanhf8_u10avx2 (__m256);
  extern "C" __m512 Sleef_sinf16_u10avx512f (__m512);
  extern "C" __m512 Sleef_cosf16_u10avx512f (__m512);
  extern "C" __m512 Sleef_atan2f16_u10avx512f (__m512, __m512);
+ extern "C" __m512 Sleef_sinpif16_u05avx512f (__m512);
  extern "C" __m512 Sleef_tanhf16_u10avx512f (__m512);
  #define HALVORINE_VECTOR_PATHS 1
 #else
@@ -33,8 +35,8 @@ namespace
     // 2 pi times the phase: the same single rounding as the scalar 2.0 * M_PI * phase.
     constexpr double twoPi = 2.0 * M_PI;
 
-    // Single precision: sin, cos, atan2 (a, b), tanh.
-    enum class FloatFunction { sin, cos, atan2, tanh };
+    // Single precision: sin, cos, atan2 (a, b), sin (pi x), tanh.
+    enum class FloatFunction { sin, cos, atan2, sinPi, tanh };
 
     // Double precision: sin (2 pi x) or tanh (x).
     enum class DoubleFunction { sinTwoPi, tanh };
@@ -52,6 +54,7 @@ namespace
             case FloatFunction::sin:   return std::sin (a);
             case FloatFunction::cos:   return std::cos (a);
             case FloatFunction::atan2: return std::atan2 (a, b);
+            case FloatFunction::sinPi: return (float) std::sin (M_PI * (double) a);
             case FloatFunction::tanh:  return std::tanh (a);
         }
         return 0.0f;
@@ -114,6 +117,7 @@ namespace
             case FloatFunction::sin:   return Sleef_sinf4_u10sse2 (x);
             case FloatFunction::cos:   return Sleef_cosf4_u10sse2 (x);
             case FloatFunction::atan2: return Sleef_atan2f4_u10sse2 (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif4_u05sse2 (x);
             case FloatFunction::tanh:  return Sleef_tanhf4_u10sse2 (x);
         }
         return x;
@@ -146,6 +150,7 @@ namespace
             case FloatFunction::sin:   return Sleef_sinf8_u10avx2 (x);
             case FloatFunction::cos:   return Sleef_cosf8_u10avx2 (x);
             case FloatFunction::atan2: return Sleef_atan2f8_u10avx2 (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif8_u05avx2 (x);
             case FloatFunction::tanh:  return Sleef_tanhf8_u10avx2 (x);
         }
         return x;
@@ -171,6 +176,7 @@ namespace
             case FloatFunction::sin:   return Sleef_sinf16_u10avx512f (x);
             case FloatFunction::cos:   return Sleef_cosf16_u10avx512f (x);
             case FloatFunction::atan2: return Sleef_atan2f16_u10avx512f (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif16_u05avx512f (x);
             case FloatFunction::tanh:  return Sleef_tanhf16_u10avx512f (x);
         }
         return x;
@@ -269,34 +275,17 @@ namespace
     }
 }
 
-// sin (2 pi p) = sin (2 pi q) for q = p - w, w the whole number nearest p (found by the rounding of
-// adding and taking away 1.5 x 2^52; every phase here is far below 2^51): q is exact and within
-// half a turn, and folded into a quarter turn (1/2 - q and -1/2 - q are exact too). There the
-// series of sin (2 pi q) up to its 13th power leaves out less than 7e-10, and its rounding in
-// double precision is far smaller. Plain arithmetic, the same on every path.
-void sinTwoPiFast (const double* phase, double* out, int n, Path path) noexcept
+// sin (2 pi p) = sin (pi 2 (p - w)) for the whole number w nearest p: p - w is exact, and so is
+// doubling it; only the rounding of the half turns 2 (p - w), in [-1, 1], to single precision
+// and the single-precision sine remain. w is found by the rounding of adding and taking away
+// 1.5 x 2^52 (every phase here is far below 2^51).
+void sinTwoPiSingle (const double* phase, double* out, int n, Path path) noexcept
 {
-    if (path == Path::scalar)
-    {
-        doublesScalar (DoubleFunction::sinTwoPi, phase, out, n);
-        return;
-    }
-
-    isa::dispatch (path, [&] () HALVORINE_PASS
+    inSingle (FloatFunction::sinPi, DoubleFunction::sinTwoPi, phase, out, n, path, [] (double p) HALVORINE_PASS
     {
         constexpr double roundingShift = 0x1.8p52;
-        constexpr double c1 = twoPi, c3 = -c1 * c1 * c1 / 6.0, c5 = c3 * c1 * c1 / -20.0, c7 = c5 * c1 * c1 / -42.0,
-                         c9 = c7 * c1 * c1 / -72.0, c11 = c9 * c1 * c1 / -110.0, c13 = c11 * c1 * c1 / -156.0;
-        for (int i = 0; i < n; ++i)
-        {
-            const double p = phase[i];
-            const double whole = (p + roundingShift) - roundingShift;
-            double q = p - whole;
-            q = q > 0.25 ? 0.5 - q : q;     // sin (pi - x) = sin x
-            q = q < -0.25 ? -0.5 - q : q;   // sin (-pi - x) = sin x
-            const double q2 = q * q;
-            out[i] = q * (c1 + q2 * (c3 + q2 * (c5 + q2 * (c7 + q2 * (c9 + q2 * (c11 + q2 * c13))))));
-        }
+        const double whole = (p + roundingShift) - roundingShift;
+        return (float) (2.0 * (p - whole));
     });
 }
 
@@ -306,7 +295,7 @@ void tanhSingle (const double* x, double* out, int n, Path path) noexcept
 }
 
 void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, isa::active()); }
-void sinTwoPiFast (const double* phase, double* out, int n) noexcept { sinTwoPiFast (phase, out, n, isa::active()); }
+void sinTwoPiSingle (const double* phase, double* out, int n) noexcept { sinTwoPiSingle (phase, out, n, isa::active()); }
 void tanhSingle (const double* x, double* out, int n) noexcept { tanhSingle (x, out, n, isa::active()); }
 void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, isa::active()); }
 void sinCos (const float* x, float* sines, float* cosines, int n) noexcept { sinCos (x, sines, cosines, n, isa::active()); }

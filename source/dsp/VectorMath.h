@@ -4,9 +4,9 @@
 
 // Several sines or hyperbolic tangents (and, in single precision, arc tangents, sines and
 // cosines) at once: SLEEF's vectorised functions, one set per instruction-set path (AVX-512,
-// AVX2 with FMA, SSE2), where the build has them, and a sine polynomial of our own; on the
-// scalar path, or without SLEEF, the C library itself, one value at a time, in double
-// precision. The same inputs on the same path always give the same results.
+// AVX2 with FMA, SSE2), where the build has them; on the scalar path, or without SLEEF, the C
+// library itself, one value at a time, in double precision. The same inputs on the same path
+// always give the same results.
 namespace vectormath
 {
     using Path = isa::Path;
@@ -16,9 +16,11 @@ namespace vectormath
     // or a position.
     void sinTwoPi (const double* phase, double* out, int n) noexcept;
 
-    // The same within 1e-9 of the exact value, by a polynomial that every path vectorises: for
-    // sines nothing feeds back from. out may be phase.
-    void sinTwoPiFast (const double* phase, double* out, int n) noexcept;
+    // The same in single precision, twice the lanes for the price: the phase's whole turns are
+    // taken off exactly in double precision, and the sine of the rest is taken in single
+    // precision, within 2e-7 of the exact value. For sines nothing feeds back from. out may be
+    // phase.
+    void sinTwoPiSingle (const double* phase, double* out, int n) noexcept;
 
     // out[i] = tanh (x[i]) in single precision (within 2e-7 of the exact value), for an output
     // that nothing feeds back from; out may be x.
@@ -32,7 +34,7 @@ namespace vectormath
     // The same on a path chosen by the caller (which must be available); the ones above run
     // the active path.
     void sinTwoPi (const double* phase, double* out, int n, Path) noexcept;
-    void sinTwoPiFast (const double* phase, double* out, int n, Path) noexcept;
+    void sinTwoPiSingle (const double* phase, double* out, int n, Path) noexcept;
     void tanhSingle (const double* x, double* out, int n, Path) noexcept;
     void atan2 (const float* y, const float* x, float* out, int n, Path) noexcept;
     void sinCos (const float* x, float* sines, float* cosines, int n, Path) noexcept;

@@ -94,7 +94,7 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
         lfoNow.advance (t.lfoRateHz, rate);
     }
     if (t.lfoDepthHz != 0.0)
-        vectormath::sinTwoPiFast (lfo, lfo, n);
+        vectormath::sinTwoPiSingle (lfo, lfo, n);
 
     double early[maxPass], comb[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
     bool textureHeard = false;
@@ -147,7 +147,7 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
     double textured[maxPass];
     if (textureHeard)
     {
-        vectormath::sinTwoPiFast (ringPhase, ringPhase, n);
+        vectormath::sinTwoPiSingle (ringPhase, ringPhase, n);
         for (int j = 0; j < n; ++j)
             textured[j] = voice[j] * (1.0 - t.ringMix) + ringPhase[j] * voice[j] * t.ringMix;
         vectormath::tanhSingle (textured, textured, n);

@@ -223,7 +223,7 @@ HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right,
             oscillator[j][k] = state.oscillatorPhase[k];
         advanceAll<L> (state.oscillatorPhase, step[j]);
     }
-    vectormath::sinTwoPiFast (oscillator[0], oscillator[0], n * numVoices);
+    vectormath::sinTwoPiSingle (oscillator[0], oscillator[0], n * numVoices);
 
     // Each voice's low-pass on its sine at the common level, y = gain x - a1 y1 - a2 y2, on
     // whole vectors of lanes kept in registers from sample to sample.

@@ -76,7 +76,7 @@ HALVORINE_PASS inline void GlitchEngine::passOn (On, const double* input, double
     if (row.wobbleDepth != 0.0)
         vectormath::sinTwoPi (wobbles, wobbles, n);
     if (row.ringDepth != 0.0)
-        vectormath::sinTwoPiFast (rings, rings, n);
+        vectormath::sinTwoPiSingle (rings, rings, n);
    #pragma GCC diagnostic pop
 
     const int length = sourceLength;

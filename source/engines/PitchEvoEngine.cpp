@@ -119,9 +119,9 @@ HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* rig
     fundamental = fundamentalNow;
     octave = octaveNow;
     const bool withOctaves = octaveMix != 0.0;
-    vectormath::sinTwoPiFast (fundamentals[0], fundamentals[0], n * 3);
+    vectormath::sinTwoPiSingle (fundamentals[0], fundamentals[0], n * 3);
     if (withOctaves)
-        vectormath::sinTwoPiFast (octaves[0], octaves[0], n * 3);
+        vectormath::sinTwoPiSingle (octaves[0], octaves[0], n * 3);
    #pragma GCC diagnostic pop
 
     auto loops = loopTone;

@@ -64,12 +64,12 @@ namespace
               [] (double x) { return std::sin ((long double) (2.0 * M_PI * x)); },
               [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
               [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 1.0) (g); } },
-            // By the polynomial, of a phase anywhere (the whole turns are taken off first); the
-            // scalar path takes the C library's sine of 2 pi x rounded.
-            { "sin (2 pi x) by the polynomial",
-              [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPiFast (x, o, n, p); },
+            // Single precision of a double phase, anywhere (the whole turns are taken off first);
+            // the scalar path computes in double precision, from 2 pi x rounded.
+            { "sin (2 pi x) in single precision",
+              [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPiSingle (x, o, n, p); },
               [] (double x) { return std::sin (2.0L * (long double) M_PI * ((long double) x - std::nearbyint ((long double) x))); },
-              [] (double r, long double e, Path p) { return withinAbsolute (r, e, p == Path::scalar ? 1e-14 : 1e-9); },
+              [] (double r, long double e, Path p) { return withinAbsolute (r, e, p == Path::scalar ? 1e-14 : 2e-7); },
               [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 3 == 0 ? -3.0 : 0.0, 1.0) (g); } },
             { "tanh in single precision",
               [] (const double* x, double* o, int n, Path p) { vectormath::tanhSingle (x, o, n, p); },
@@ -152,27 +152,27 @@ TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecisi
     }
 }
 
-// The polynomial's sines stay within their bound where it folds the turn (at a quarter and half
-// turn, and just short of a whole or half turn), far from zero, and NaN passes.
-TEST (VectorMath, fastSinesAtTheEdgesOfATurn)
+// Where the two precisions meet: the sines of the single-precision path stay within their bound
+// where the half turns are largest, at a phase just short of a whole or half turn, and NaN passes.
+TEST (VectorMath, singlePrecisionSinesAtTheEdgesOfATurn)
 {
-    const double phases[] { 0.5, 0.25, 0.75, 0.25 - 1e-12, 0.25 + 1e-12, 1.0 - 1e-12, 0.5 - 1e-12, 0.5 + 1e-12, -0.25, -0.75, 12345.25, 1e-300 };
+    const double phases[] { 0.5, 0.25, 0.75, 1.0 - 1e-12, 0.5 - 1e-12, 0.5 + 1e-12, -0.25, 12345.25, 1e-300 };
     constexpr int n = (int) std::size (phases);
     for (const auto path : isa::allPaths)
     {
         if (! isa::available (path))
             continue;
         double out[n];
-        vectormath::sinTwoPiFast (phases, out, n, path);
+        vectormath::sinTwoPiSingle (phases, out, n, path);
         for (int i = 0; i < n; ++i)
         {
             const long double turns = (long double) phases[i] - std::nearbyint ((long double) phases[i]);
-            EXPECT_NEAR (out[i], (double) std::sin (2.0L * (long double) M_PI * turns), 1e-9) << isa::name (path) << ", " << phases[i];
+            EXPECT_NEAR (out[i], (double) std::sin (2.0L * (long double) M_PI * turns), 2e-7) << isa::name (path) << ", " << phases[i];
         }
 
         const double nan = std::nan ("");
         double result;
-        vectormath::sinTwoPiFast (&nan, &result, 1, path);
+        vectormath::sinTwoPiSingle (&nan, &result, 1, path);
         EXPECT_TRUE (std::isnan (result)) << isa::name (path);
     }
 }

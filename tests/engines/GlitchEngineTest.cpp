@@ -47,7 +47,8 @@ TEST (GlitchEngine, outputsAreExactlyZeroUntilTheTapsHaveSomethingToRead)
 TEST (GlitchEngine, roboticSettlesToTheRingModulatedConstant)
 {
     // speed 1, no wobble: with a constant 1.0 in, every output is
-    // 0.9 x 0.55 x (1 + 0.9 x sin (2 pi 80 t)), t taken 5 ms (left) or 11 ms (right) earlier.
+    // 0.9 x 0.55 x (1 + 0.9 x sin (2 pi 80 t)), t taken 5 ms (left) or 11 ms (right) earlier;
+    // the ring's sine is taken in single precision (within 2e-7), except on the scalar path.
     const double rate = 48000;
     GlitchEngine g;
     g.prepare (rate);
@@ -58,8 +59,8 @@ TEST (GlitchEngine, roboticSettlesToTheRingModulatedConstant)
     {
         const double left = 0.9 * 0.55 * (1 + 0.9 * std::sin (2 * M_PI * 80 * (double) (n - 240) / rate));
         const double right = 0.9 * 0.55 * (1 + 0.9 * std::sin (2 * M_PI * 80 * (double) (n - 528) / rate));
-        ASSERT_NEAR (o.left[(size_t) n], left, 1e-9) << "sample " << n;
-        ASSERT_NEAR (o.right[(size_t) n], right, 1e-9) << "sample " << n;
+        ASSERT_NEAR (o.left[(size_t) n], left, 0.9 * 0.55 * 0.9 * 2e-7) << "sample " << n;
+        ASSERT_NEAR (o.right[(size_t) n], right, 0.9 * 0.55 * 0.9 * 2e-7) << "sample " << n;
     }
 }
 
