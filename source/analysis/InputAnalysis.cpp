@@ -121,14 +121,25 @@ void InputAnalysis::accumulate() noexcept
         addAll (sums.data(), first + group, maxLag);
     });
 
-    // The lags where the group splits: sample i goes to the coming sums while lag > first + i.
-    for (int lag = first + 1; lag < first + group; ++lag)
-        for (int i = 0; i < group; ++i)
+    // The lags where the group splits: for lag first + m, samples 0 .. m - 1 go to the coming
+    // sums, the rest to the next ones.
+    for (int m = 1; m < group; ++m)
+    {
+        const int lag = first + m;
+        double coming = sums[(size_t) lag], next = nextSums[(size_t) lag];
+        for (int i = 0; i < m; ++i)
         {
             const double a = r[group - 1 - i + lag] - r[group - 1 - i];
-            auto& d = lag > first + i ? sums[(size_t) lag] : nextSums[(size_t) lag];
-            d += a * a;
+            coming += a * a;
         }
+        for (int i = m; i < group; ++i)
+        {
+            const double a = r[group - 1 - i + lag] - r[group - 1 - i];
+            next += a * a;
+        }
+        sums[(size_t) lag] = coming;
+        nextSums[(size_t) lag] = next;
+    }
 }
 
 void InputAnalysis::detectPitch() noexcept

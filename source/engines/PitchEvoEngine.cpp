@@ -88,13 +88,14 @@ HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* rig
    #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"   // filled for the pass's n samples
     double fundamentals[maxPass][3], octaves[maxPass][3];
     auto fundamentalNow = fundamental, octaveNow = octave;   // locals for the pass (written back)
+    const auto interval = (std::int64_t) msToSamples (intervalMs, sampleRate);   // the loudness changes between passes
     for (int j = 0; j < n; ++j)
     {
         // The period is compared with the present interval on every sample, so a louder voice
         // can end a wait already begun; the three early changes do not restart it.
         periodCount += 1;
         sinceStart += 1;
-        if (periodCount >= (std::int64_t) msToSamples (intervalMs, sampleRate))
+        if (periodCount >= interval)
         {
             periodCount = 0;
             retune();
