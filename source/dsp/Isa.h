@@ -6,8 +6,9 @@
 // from what the processor has (the widest of AVX-512, AVX2 with FMA and SSE2), unless the
 // environment variable HALVORINE_ISA names another ("sse2", "avx2", "avx512"); a path the
 // processor lacks, or a name that is none of these, is refused with one line on standard error
-// and the widest available path runs. Where the build has no vector paths (not x86-64, or no
-// SLEEF), everything runs the scalar path.
+// and the widest available path runs. Where the build has no vector paths (not x86-64 with
+// GCC), everything runs the scalar path; without SLEEF, the vector functions come from the C
+// library on every path.
 //
 // Every pass that has its own code per path is compiled once per path: `isa::dispatch (body)`
 // calls body inside a function compiled for the active path's instructions, so everything the

@@ -277,15 +277,12 @@ namespace
 
 // sin (2 pi p) = sin (pi 2 (p - w)) for the whole number w nearest p: p - w is exact, and so is
 // doubling it; only the rounding of the half turns 2 (p - w), in [-1, 1], to single precision
-// and the single-precision sine remain. w is found by the rounding of adding and taking away
-// 1.5 x 2^52 (every phase here is far below 2^51).
+// and the single-precision sine remain (every phase here is far below 2^51).
 void sinTwoPiSingle (const double* phase, double* out, int n, Path path) noexcept
 {
     inSingle (FloatFunction::sinPi, DoubleFunction::sinTwoPi, phase, out, n, path, [] (double p) HALVORINE_PASS
     {
-        constexpr double roundingShift = 0x1.8p52;
-        const double whole = (p + roundingShift) - roundingShift;
-        return (float) (2.0 * (p - whole));
+        return (float) (2.0 * (p - nearestWhole (p)));
     });
 }
 

@@ -11,6 +11,15 @@ namespace vectormath
 {
     using Path = isa::Path;
 
+    // The whole number nearest x, ties to even (std::nearbyint in the default rounding), for |x|
+    // below 2^51: by the rounding of adding and taking away 1.5 x 2^52, inline on every path
+    // (SSE2 has no rounding instruction) and vectorised with the loop around it.
+    inline double nearestWhole (double x) noexcept
+    {
+        constexpr double roundingShift = 0x1.8p52;
+        return (x + roundingShift) - roundingShift;
+    }
+
     // out[i] = sin (2 pi phase[i]), for n values (n may be anything from 0 up), each as close to
     // the exact value as the C library's: for sines whose rounding would feed back into a phase
     // or a position.

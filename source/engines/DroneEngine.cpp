@@ -1,6 +1,5 @@
 #include "DroneEngine.h"
 
-#include "dsp/SineOscillator.h"
 #include "dsp/Units.h"
 #include "dsp/Isa.h"
 #include "dsp/VectorMath.h"

@@ -48,10 +48,7 @@ namespace
         for (int k = 0; k < count; ++k)
         {
             const float x = phase[k] + frequency[k] * PitchShifterPV::binAdvance;
-            // std::nearbyint (ties to even) by the rounding of adding and taking away 1.5 x 2^52:
-            // exact far beyond any phase here, and inline on SSE2 too.
-            constexpr double roundingShift = 0x1.8p52;
-            const double periods = ((double) x / (double) twoPi + roundingShift) - roundingShift;
+            const double periods = vectormath::nearestWhole ((double) x / (double) twoPi);
             const auto r = (float) ((double) x - periods * (double) twoPi);
             phase[k] = r == 0.0f ? std::copysign (0.0f, x) : r;   // a zero keeps the sign of x
             peak[k] = 0.0f;
