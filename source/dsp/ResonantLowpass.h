@@ -29,6 +29,19 @@ struct ResonantLowpass
         updateCoefficients();
     }
 
+    // The same for a caller that moves the frequency every sample and takes the cosines of
+    // many at once: cosine is cos (angle (newFrequency)).
+    void setParams (double newFrequency, double newResonance, double cosine) noexcept
+    {
+        frequency = newFrequency;
+        resonance = newResonance;
+        setCoefficients (cosine);
+    }
+
+    // The pole angle of a frequency, in radians per sample (the frequency held between 10 Hz
+    // and 0.45 times the rate).
+    double angle (double newFrequency) const noexcept;
+
     double process (double x) noexcept
     {
         const double y = gain * x - a1 * y1 - a2 * y2;
@@ -39,4 +52,5 @@ struct ResonantLowpass
 
 private:
     void updateCoefficients() noexcept;
+    void setCoefficients (double cosine) noexcept;
 };

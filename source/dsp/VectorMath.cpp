@@ -12,7 +12,9 @@
  // SLEEF's SSE2 functions by name, not its own choice among the 128-bit ones, so the path
  // computes the same on every processor.
  extern "C" __m256d Sleef_sind4_u10avx2 (__m256d);
+ extern "C" __m256d Sleef_cosd4_u10avx2 (__m256d);
  extern "C" __m512d Sleef_sind8_u10avx512f (__m512d);
+ extern "C" __m512d Sleef_cosd8_u10avx512f (__m512d);
  extern "C" __m256 Sleef_sinf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_cosf8_u10avx2 (__m256);
  extern "C" __m256 Sleef_atan2f8_u10avx2 (__m256, __m256);
@@ -38,13 +40,20 @@ namespace
     // Single precision: sin, cos, atan2 (a, b), sin (pi x), tanh.
     enum class FloatFunction { sin, cos, atan2, sinPi, tanh };
 
-    // Double precision: sin (2 pi x) or tanh (x).
-    enum class DoubleFunction { sinTwoPi, tanh };
+    // Double precision: sin (2 pi x), cos (x) or tanh (x).
+    enum class DoubleFunction { sinTwoPi, cos, tanh };
 
     void doublesScalar (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
-            out[i] = f == DoubleFunction::sinTwoPi ? std::sin (twoPi * x[i]) : std::tanh (x[i]);
+        {
+            switch (f)
+            {
+                case DoubleFunction::sinTwoPi: out[i] = std::sin (twoPi * x[i]); break;
+                case DoubleFunction::cos:      out[i] = std::cos (x[i]); break;
+                case DoubleFunction::tanh:     out[i] = std::tanh (x[i]); break;
+            }
+        }
     }
 
     float floatScalar (FloatFunction f, float a, float b) noexcept
@@ -63,49 +72,53 @@ namespace
    #if HALVORINE_VECTOR_PATHS
     // Whole vectors straight from the arrays; the last, short one through a padded copy (or,
     // with AVX-512, a masked load and store). Padding lanes are zero and their results unused.
-    inline __m128d sinTwoPiSse2 (__m128d v) noexcept { return Sleef_sind2_u10sse2 (_mm_mul_pd (v, _mm_set1_pd (twoPi))); }
+    // sin (2 pi x) or cos (x); the vector paths never take a double tanh.
+    inline __m128d applySse2 (DoubleFunction f, __m128d v) noexcept
+    {
+        return f == DoubleFunction::cos ? Sleef_cosd2_u10sse2 (v) : Sleef_sind2_u10sse2 (_mm_mul_pd (v, _mm_set1_pd (twoPi)));
+    }
 
-    void sinesSse2 (const double* x, double* out, int n) noexcept
+    void doublesSse2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
         int i = 0;
         for (; i + 2 <= n; i += 2)
-            _mm_storeu_pd (out + i, sinTwoPiSse2 (_mm_loadu_pd (x + i)));
+            _mm_storeu_pd (out + i, applySse2 (f, _mm_loadu_pd (x + i)));
         if (i < n)
-            _mm_store_sd (out + i, sinTwoPiSse2 (_mm_load_sd (x + i)));
+            _mm_store_sd (out + i, applySse2 (f, _mm_load_sd (x + i)));
     }
 
-    __attribute__ ((target ("avx2,fma"))) inline __m256d sinTwoPiAvx2 (__m256d v) noexcept
+    __attribute__ ((target ("avx2,fma"))) inline __m256d applyAvx2 (DoubleFunction f, __m256d v) noexcept
     {
-        return Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi)));
+        return f == DoubleFunction::cos ? Sleef_cosd4_u10avx2 (v) : Sleef_sind4_u10avx2 (_mm256_mul_pd (v, _mm256_set1_pd (twoPi)));
     }
 
-    __attribute__ ((target ("avx2,fma"))) void sinesAvx2 (const double* x, double* out, int n) noexcept
+    __attribute__ ((target ("avx2,fma"))) void doublesAvx2 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
         int i = 0;
         for (; i + 4 <= n; i += 4)
-            _mm256_storeu_pd (out + i, sinTwoPiAvx2 (_mm256_loadu_pd (x + i)));
+            _mm256_storeu_pd (out + i, applyAvx2 (f, _mm256_loadu_pd (x + i)));
         if (i < n)
         {
             const int count = n - i;
             const __m256i lanes = _mm256_cmpgt_epi64 (_mm256_set1_epi64x (count), _mm256_setr_epi64x (0, 1, 2, 3));
-            _mm256_maskstore_pd (out + i, lanes, sinTwoPiAvx2 (_mm256_maskload_pd (x + i, lanes)));
+            _mm256_maskstore_pd (out + i, lanes, applyAvx2 (f, _mm256_maskload_pd (x + i, lanes)));
         }
     }
 
-    __attribute__ ((target ("avx512f"))) inline __m512d sinTwoPiAvx512 (__m512d v) noexcept
+    __attribute__ ((target ("avx512f"))) inline __m512d applyAvx512 (DoubleFunction f, __m512d v) noexcept
     {
-        return Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi)));
+        return f == DoubleFunction::cos ? Sleef_cosd8_u10avx512f (v) : Sleef_sind8_u10avx512f (_mm512_mul_pd (v, _mm512_set1_pd (twoPi)));
     }
 
-    __attribute__ ((target ("avx512f"))) void sinesAvx512 (const double* x, double* out, int n) noexcept
+    __attribute__ ((target ("avx512f"))) void doublesAvx512 (DoubleFunction f, const double* x, double* out, int n) noexcept
     {
         int i = 0;
         for (; i + 8 <= n; i += 8)
-            _mm512_storeu_pd (out + i, sinTwoPiAvx512 (_mm512_loadu_pd (x + i)));
+            _mm512_storeu_pd (out + i, applyAvx512 (f, _mm512_loadu_pd (x + i)));
         if (i < n)
         {
             const auto lanes = (__mmask8) ((1u << (n - i)) - 1u);
-            _mm512_mask_storeu_pd (out + i, lanes, sinTwoPiAvx512 (_mm512_maskz_loadu_pd (lanes, x + i)));
+            _mm512_mask_storeu_pd (out + i, lanes, applyAvx512 (f, _mm512_maskz_loadu_pd (lanes, x + i)));
         }
     }
 
@@ -198,18 +211,24 @@ namespace
    #endif
 }
 
-void sinTwoPi (const double* phase, double* out, int n, Path path) noexcept
+namespace
 {
-    switch (path)
+    void doubles (DoubleFunction f, const double* x, double* out, int n, Path path) noexcept
     {
-       #if HALVORINE_VECTOR_PATHS
-        case Path::avx512: sinesAvx512 (phase, out, n); return;
-        case Path::avx2: sinesAvx2 (phase, out, n); return;
-        case Path::sse2: sinesSse2 (phase, out, n); return;
-       #endif
-        default: doublesScalar (DoubleFunction::sinTwoPi, phase, out, n); return;
+        switch (path)
+        {
+           #if HALVORINE_VECTOR_PATHS
+            case Path::avx512: doublesAvx512 (f, x, out, n); return;
+            case Path::avx2: doublesAvx2 (f, x, out, n); return;
+            case Path::sse2: doublesSse2 (f, x, out, n); return;
+           #endif
+            default: doublesScalar (f, x, out, n); return;
+        }
     }
 }
+
+void sinTwoPi (const double* phase, double* out, int n, Path path) noexcept { doubles (DoubleFunction::sinTwoPi, phase, out, n, path); }
+void cos (const double* x, double* out, int n, Path path) noexcept { doubles (DoubleFunction::cos, x, out, n, path); }
 
 namespace
 {
@@ -292,6 +311,7 @@ void tanhSingle (const double* x, double* out, int n, Path path) noexcept
 }
 
 void sinTwoPi (const double* phase, double* out, int n) noexcept { sinTwoPi (phase, out, n, isa::active()); }
+void cos (const double* x, double* out, int n) noexcept { cos (x, out, n, isa::active()); }
 void sinTwoPiSingle (const double* phase, double* out, int n) noexcept { sinTwoPiSingle (phase, out, n, isa::active()); }
 void tanhSingle (const double* x, double* out, int n) noexcept { tanhSingle (x, out, n, isa::active()); }
 void atan2 (const float* y, const float* x, float* out, int n) noexcept { atan2 (y, x, out, n, isa::active()); }

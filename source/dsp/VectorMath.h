@@ -25,6 +25,9 @@ namespace vectormath
     // or a position.
     void sinTwoPi (const double* phase, double* out, int n) noexcept;
 
+    // out[i] = cos (x[i]), as close as the C library's; out may be x.
+    void cos (const double* x, double* out, int n) noexcept;
+
     // The same in single precision, twice the lanes for the price: the phase's whole turns are
     // taken off exactly in double precision, and the sine of the rest is taken in single
     // precision, within 2e-7 of the exact value. For sines nothing feeds back from. out may be
@@ -43,6 +46,7 @@ namespace vectormath
     // The same on a path chosen by the caller (which must be available); the ones above run
     // the active path.
     void sinTwoPi (const double* phase, double* out, int n, Path) noexcept;
+    void cos (const double* x, double* out, int n, Path) noexcept;
     void sinTwoPiSingle (const double* phase, double* out, int n, Path) noexcept;
     void tanhSingle (const double* x, double* out, int n, Path) noexcept;
     void atan2 (const float* y, const float* x, float* out, int n, Path) noexcept;

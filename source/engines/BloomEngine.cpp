@@ -96,6 +96,16 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
     if (t.lfoDepthHz != 0.0)
         vectormath::sinTwoPiSingle (lfo, lfo, n);
 
+    // A sweeping texture filter moves every sample: the cosines of its pole angles at once.
+    const bool sweeping = t.lfoDepthHz != 0.0;
+    double textureCosine[maxPass];
+    if (sweeping)
+    {
+        for (int j = 0; j < n; ++j)
+            textureCosine[j] = textureTone.angle (std::clamp (t.filterHz + t.lfoDepthHz * lfo[j], 20.0, 20000.0));
+        vectormath::cos (textureCosine, textureCosine, n);
+    }
+
     double early[maxPass], comb[maxPass], voice[maxPass], level[maxPass], ringPhase[maxPass];
     bool textureHeard = false;
     for (int j = 0; j < n; ++j)
@@ -120,8 +130,10 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
         const double d = combDelayNow.next();
         const double k = combLine.read (d) * 0.85 * combGainNow.next();
 
-        const double fc = std::clamp (t.filterHz + (t.lfoDepthHz != 0.0 ? t.lfoDepthHz * lfo[j] : 0.0), 20.0, 20000.0);
-        textureTone.setParams (fc, t.resonance);
+        if (sweeping)
+            textureTone.setParams (std::clamp (t.filterHz + t.lfoDepthHz * lfo[j], 20.0, 20000.0), t.resonance, textureCosine[j]);
+        else
+            textureTone.setParams (std::clamp (t.filterHz, 20.0, 20000.0), t.resonance);
         voice[j] = textureTone.process (v);
         level[j] = levelNow.next();
         textureHeard = textureHeard || level[j] != 0.0;

@@ -5,36 +5,62 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
     constexpr float twoPi = PitchShifterPV::twoPi;
 
-    // Each bin's deviation from its centre frequency over the last hop, wrapped into [-pi, pi]
-    // (halves away from zero, as std::round), the frequency (in bins) it has once moved by the
-    // ratio, and its magnitude and energy, for count bins from `first`; the phases become the
-    // next frame's last ones.
-    // The arrays do not overlap (so each path vectorises the loop without checking).
-    HALVORINE_PASS inline void measure (const float* __restrict re, const float* __restrict im, const float* __restrict phase,
-                                       float* __restrict last, int first, int count, float ratio,
-                                       float* __restrict frequency, float* __restrict magnitude, float* __restrict energy) noexcept
+    // Vectors of a path's width, and their bits.
+    template <int Bytes>
+    struct Vectors
     {
-        for (int i = 0; i < count; ++i)
+        typedef float Floats __attribute__ ((vector_size (Bytes)));
+        typedef std::int32_t Bits __attribute__ ((vector_size (Bytes)));
+    };
+
+    // Each bin's deviation from its centre frequency over the last hop, wrapped into [-pi, pi]
+    // (halves away from zero, as std::round), and the frequency (in bins) it has once moved by
+    // the ratio, for `count` bins from `first`, in vectors of the path's width (the last one
+    // padded with zeros; `frequency` has room for it). `deviation` holds each bin's phase
+    // minus its last one.
+    // Written with vectors because the compiler keeps the scalar loop's choices as branches
+    // (a float operation may trap, so it is not run where the source does not run it).
+    template <int Bytes>
+    HALVORINE_PASS inline void measureFrequencies (float* deviation, int first, int count, float ratio, float* frequency) noexcept
+    {
+        using Floats = typename Vectors<Bytes>::Floats;
+        using Bits = typename Vectors<Bytes>::Bits;
+        constexpr int lanes = Bytes / 4;
+        const int padded = (count + lanes - 1) / lanes * lanes;
+        std::fill (deviation + count, deviation + padded, 0.0f);
+
+        const Floats zero {}, one = zero + 1.0f, half = zero + 0.5f, whole23 = zero + 8388608.0f;
+        const Bits magnitudeBits = (Bits) {} + 0x7fffffff, signBit = ~magnitudeBits;
+        for (int i = 0; i < padded; i += lanes)
         {
-            float d = phase[i] - last[i];
-            last[i] = phase[i];
+            Floats d, bin;
+            std::memcpy (&d, deviation + i, sizeof (d));
+            for (int l = 0; l < lanes; ++l)
+                bin[l] = (float) (first + i + l);
 
-            d -= (float) (first + i) * PitchShifterPV::binAdvance;   // a bin-centred sinusoid's advance over one hop
-            const float turns = d / twoPi;
-            // std::trunc, inline on SSE2 too: through an int below 2^23, where a float can have a
-            // fraction; from there on (and for NaN) turns itself.
-            const float truncated = std::abs (turns) < 8388608.0f ? (float) (int) turns : turns;
-            const float away = std::abs (turns - truncated) >= 0.5f ? std::copysign (1.0f, turns) : 0.0f;   // exact: turns - truncated has no rounding
-            const float delta = d - twoPi * (truncated + away);
-            frequency[i] = (delta / PitchShifterPV::binAdvance + (float) (first + i)) * ratio;
+            d -= bin * PitchShifterPV::binAdvance;   // a bin-centred sinusoid's advance over one hop
+            const Floats turns = d / twoPi;
 
-            magnitude[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
-            energy[i] = magnitude[i] * magnitude[i];
+            // The whole number of turns, halves away from zero: below 2^23, adding and taking
+            // away 2^23 rounds |turns| to a whole number (the nearest; one less if that is
+            // above), and a remainder of a half or more rounds up; from 2^23 on (and for NaN)
+            // every float is whole already.
+            const Floats size = (Floats) ((Bits) turns & magnitudeBits);
+            const Floats nearest = (size + whole23) - whole23;
+            const Floats whole = nearest - (nearest > size ? one : zero);
+            const Floats rounded = whole + (size - whole >= half ? one : zero);   // exact: size - whole has no rounding
+            const Floats periods = size < whole23 ? (Floats) ((Bits) rounded | ((Bits) turns & signBit)) : turns;
+
+            const Floats delta = d - twoPi * periods;
+            const Floats f = (delta / PitchShifterPV::binAdvance + bin) * ratio;
+            std::memcpy (frequency + i, &f, sizeof (f));
         }
     }
 
@@ -85,8 +111,10 @@ HALVORINE_PASS inline void PitchShifterPV::passOn (On, float* S) noexcept
 
     // The bins go in chunks: the arc tangents, the deviations and the magnitudes (and below, the
     // phases, sines and cosines) of a chunk of 64 are taken at once, the moves bin by bin in order.
+    // A chunk is a whole number of vectors on every path.
     constexpr int chunk = 64;
-    float re[chunk], im[chunk], phase[chunk], frequency[chunk], magnitude[chunk], energy[chunk];
+    static_assert (chunk % (On::vectorBytes / 4) == 0);
+    float re[chunk], im[chunk], phase[chunk], deviation[chunk], frequency[chunk], magnitude[chunk], energy[chunk];
 
     for (int first = 0; first < numBins; first += chunk)
     {
@@ -97,7 +125,15 @@ HALVORINE_PASS inline void PitchShifterPV::passOn (On, float* S) noexcept
             im[i] = S[2 * (first + i) + 1];
         }
         vectormath::atan2 (im, re, phase, count);
-        measure (re, im, phase, lastPhase.data() + first, first, count, (float) ratio, frequency, magnitude, energy);
+        float* const last = lastPhase.data() + first;
+        for (int i = 0; i < count; ++i)
+        {
+            deviation[i] = phase[i] - last[i];
+            last[i] = phase[i];   // the next frame's last phase
+            magnitude[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+            energy[i] = magnitude[i] * magnitude[i];
+        }
+        measureFrequencies<On::vectorBytes> (deviation, first, count, (float) ratio, frequency);
 
         for (int i = 0; i < count; ++i)
         {

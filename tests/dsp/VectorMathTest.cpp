@@ -64,6 +64,12 @@ namespace
               [] (double x) { return std::sin ((long double) (2.0 * M_PI * x)); },
               [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
               [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 1.0) (g); } },
+            // Pole angles of a filter: up to 0.45 of a turn.
+            { "cos",
+              [] (const double* x, double* o, int n, Path p) { vectormath::cos (x, o, n, p); },
+              [] (double x) { return std::cos ((long double) x); },
+              [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
+              [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 0.9 * M_PI) (g); } },
             // Single precision of a double phase, anywhere (the whole turns are taken off first);
             // the scalar path computes in double precision, from 2 pi x rounded.
             { "sin (2 pi x) in single precision",
