@@ -89,23 +89,29 @@ namespace
     }
 
     // Each voice's sawtooth sample with its polynomial band-limited step correction (when
-    // `shaped`), then its phase advanced by the same step (|f| / rate is |f / rate| exactly).
+    // `shaped`), then its phase advanced by the same step (|f| / rate is |f / rate| exactly), on
+    // whole vectors of lanes (a choice per lane as a select, where a scalar loop would branch).
+    template <typename L>
     HALVORINE_PASS inline void sawAll (double* phase, const double* step, bool shaped, double* saw) noexcept
     {
-        for (int k = 0; k < lanes; ++k)
+        using Vector = typename L::Vector;
+        for (int k = 0; k < lanes; k += L::width)
         {
-            const double dt = std::max (std::abs (step[k]), 0.000001);
-            const double t = phase[k];
+            Vector s, t;
+            L::load (s, step + k);
+            L::load (t, phase + k);
+            const Vector size = s < 0.0 ? -s : s;
+            const Vector dt = size < 0.000001 ? 0.000001 + (Vector) {} : size;   // std::max (|s|, 1e-6)
             if (shaped)
             {
-                const double u0 = t / dt, u1 = (t - 1.0) / dt;
-                const double c = t < dt ? 2.0 * u0 - u0 * u0 - 1.0
+                const Vector u0 = t / dt, u1 = (t - 1.0) / dt;
+                const Vector c = t < dt ? 2.0 * u0 - u0 * u0 - 1.0
                                : t > 1.0 - dt ? u1 * u1 + 2.0 * u1 + 1.0
-                                              : 0.0;
-                saw[k] = (2.0 * t - 1.0) - c;
+                                              : (Vector) {};
+                L::store (saw + k, (2.0 * t - 1.0) - c);
             }
-            const double next = t + dt;
-            phase[k] = next >= 1.0 ? next - 1.0 : next;
+            const Vector next = t + dt;
+            L::store (phase + k, next >= 1.0 ? next - 1.0 : next);
         }
     }
 }
@@ -269,7 +275,7 @@ HALVORINE_PASS inline void DroneEngine::passOn (On, double* left, double* right,
         // Sawtooths at the same frequencies; their phases run on in the modes without a saw
         // layer, so a mode switch finds them in step.
         double saw[lanes] = {};
-        sawAll (state.sawPhase, step[j], sawAmount != 0.0, saw);
+        sawAll<L> (state.sawPhase, step[j], sawAmount != 0.0, saw);
         if (sawAmount != 0.0)
         {
             double sawSum = 0.0;
