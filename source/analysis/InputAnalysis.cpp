@@ -100,10 +100,15 @@ void InputAnalysis::accumulate() noexcept
     // r[group - 1 - i + lag].
     const double* const r = recent.data() + newest;
 
-    isa::dispatch ([&] () HALVORINE_PASS
+    isa::dispatch ([&] (auto on) HALVORINE_PASS
     {
         // All the group's terms to the same sum, in order: a plain loop each path vectorises
         // across lags.
+        // Each term is a subtraction, a multiplication and an addition; a processor that adds
+        // on other units than it multiplies would wait on its adders. Where there is a fused
+        // multiply-add, every other difference is taken as x * 1 - y on the multipliers
+        // instead: rounded once, it is the very same number.
+        constexpr bool fused = decltype (on)::vectorBytes >= 32;
         const auto addAll = [r] (double* d, int from, int to) HALVORINE_PASS
         {
             for (int lag = from; lag <= to; ++lag)
@@ -111,7 +116,8 @@ void InputAnalysis::accumulate() noexcept
                 double s = d[lag];
                 for (int i = 0; i < group; ++i)
                 {
-                    const double a = r[group - 1 - i + lag] - r[group - 1 - i];
+                    const double later = r[group - 1 - i + lag], earlier = r[group - 1 - i];
+                    const double a = fused && i % 2 == 0 ? __builtin_fma (later, 1.0, -earlier) : later - earlier;
                     s += a * a;
                 }
                 d[lag] = s;
