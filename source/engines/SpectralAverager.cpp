@@ -2,6 +2,7 @@
 
 #include "dsp/Isa.h"
 
+#include <algorithm>
 #include <cmath>
 
 void SpectralAverager::prepare()
@@ -18,24 +19,35 @@ void SpectralAverager::frame (float* bins, int count) noexcept
 template <typename On>
 HALVORINE_PASS inline void SpectralAverager::passOn (On, float* bins, int count) noexcept
 {
-    for (int k = 0; k < count; ++k)
+    // In chunks of 64 bins, each step a plain loop the path vectorises: the bins apart from
+    // their interleaving, both outcomes of every bin computed, and the choice between them a
+    // select (a choice between two computations would stay a branch per bin).
+    constexpr int chunk = 64;
+    float re[chunk], im[chunk], magnitude[chunk], scaledRe[chunk], scaledIm[chunk];
+    for (int first = 0; first < count; first += chunk)
     {
-        float& re = bins[2 * k];
-        float& im = bins[2 * k + 1];
-        const float m = std::sqrt (re * re + im * im);
-        float& avg = average[(size_t) k];
-        avg = avg * 0.97f + m * 0.03f;
-
-        if (m > 1e-12f)
+        const int n = std::min (chunk, count - first);
+        float* const x = bins + 2 * first;
+        float* const avg = average.data() + first;
+        for (int i = 0; i < n; ++i)
         {
-            const float scale = avg / m;   // the averaged magnitude, the present phase
-            re *= scale;
-            im *= scale;
+            re[i] = x[2 * i];
+            im[i] = x[2 * i + 1];
         }
-        else
+        for (int i = 0; i < n; ++i)
         {
-            re = avg;   // a silent bin: the averaged magnitude at phase zero
-            im = 0.0f;
+            magnitude[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
+            avg[i] = avg[i] * 0.97f + magnitude[i] * 0.03f;
+            const float scale = avg[i] / magnitude[i];   // the averaged magnitude, the present phase
+            scaledRe[i] = re[i] * scale;
+            scaledIm[i] = im[i] * scale;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            // A silent bin: the averaged magnitude at phase zero.
+            const bool sounding = magnitude[i] > 1e-12f;
+            x[2 * i] = sounding ? scaledRe[i] : avg[i];
+            x[2 * i + 1] = sounding ? scaledIm[i] : 0.0f;
         }
     }
 }
