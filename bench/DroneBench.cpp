@@ -1,4 +1,4 @@
-// The Drone engine per second of audio in passes of 64, as the processor runs it, with a tick
+// The Drone engine per second of audio in passes of 128, as the processor runs it, with a tick
 // and a note change as the frame gives them.
 
 #include "Support.h"

@@ -1,4 +1,4 @@
-// The Glitch and Pitch Evo engines per second of audio, in passes of 64 as the processor runs them.
+// The Glitch and Pitch Evo engines per second of audio, in passes of 128 as the processor runs them.
 
 #include "Support.h"
 

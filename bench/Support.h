@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/BloomEngine.h"
 #include "support/SungVowel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -39,12 +40,12 @@ void runOneSecond (benchmark::State& state, double rate, PerSample&& perSample)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// The same in passes of 64 samples, as the processor runs its engines: perPass (index of the
+// The same in passes of the engines' length (128 samples), as the processor runs them: perPass (index of the
 // pass's first sample, its voice samples, their count) -> the sum of its outputs.
 template <typename PerPass>
 void runOneSecondInPasses (benchmark::State& state, double rate, PerPass&& perPass)
 {
-    constexpr int pass = 64;
+    constexpr int pass = BloomEngine::maxPass;   // every engine's
     const auto input = voiceSamples<double> (rate, (size_t) rate);
     const juce::ScopedNoDenormals noDenormals;
     double sum = 0;

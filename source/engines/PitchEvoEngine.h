@@ -37,7 +37,7 @@ public:
     void seed (juce::int64 newSeed) noexcept { noteWalker.seed (newSeed); }
     void process (double& left, double& right) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
-    static constexpr int maxPass = 64;
+    static constexpr int maxPass = 128;
     void process (double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }
