@@ -15,11 +15,12 @@ namespace
         d.prepare (48000);
         d.setMode ((int) state.range (0));
         int note = 0;
-        double l[64], r[64];
+        double l[passLength], r[passLength];
         runOneSecondInPasses (state, 48000, [&] (int first, const double*, int n)
         {
-            if (first % 960 == 0)
-                d.setDynamics (0.5, (first % 1920) == 0 ? 0.4 : 0.6);   // the cutoff moves on every tick
+            const int tick = (first + 959) / 960;   // the next tick at or after the pass's start
+            if (tick * 960 < first + n)
+                d.setDynamics (0.5, tick % 2 == 0 ? 0.4 : 0.6);   // the cutoff moves on every tick
             if (first % 512 == 0)
                 d.setNote (57 + (note++ % 5));
             d.process (l, r, n);
