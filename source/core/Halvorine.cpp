@@ -137,7 +137,7 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
             const int i = start + j;
             const double g = inputGain.next();
             const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
-            const double arriving = (double) sum * 0.5 * g * voiceScale;
+            const double arriving = std::clamp ((double) sum * 0.5 * g * voiceScale, -loudestVoice, loudestVoice);
             peakInput = std::max (peakInput, std::abs ((float) arriving));   // the meter shows the voice as it arrives
             voices[j] = dcBlocker.process (arriving);
 

@@ -53,6 +53,10 @@ public:
     // The voice's make-up gain (about +2.06 dB): the level every engine was voiced at. Kept to
     // the last bit, so renders stay reproducible.
     static constexpr double voiceScale = 1.2677999999999998;
+    // The loudest voice the engines hear, 120 dB above full scale: a larger finite sample (a
+    // float holds up to 3e38) could overflow the spectral frames' single-precision squares and
+    // leave a NaN circling in Bloom's feedback for good.
+    static constexpr double loudestVoice = 1e6;
     static constexpr double gainRampSeconds = 0.02;   // input and master: short enough to follow a fader, long enough not to click
 
     // Reseeds the pitch pattern generator, for reproducible offline renders. The plug-in itself

@@ -42,6 +42,10 @@ struct ResonantLowpass
     // and 0.45 times the rate).
     double angle (double newFrequency) const noexcept;
 
+    // The largest gain at any frequency: exactly 1 (at 0 Hz) unless the poles lie so far round
+    // (a frequency near Nyquist, at a low rate) that the resonance rises above it.
+    double peakGain() const noexcept;
+
     double process (double x) noexcept
     {
         const double y = gain * x - a1 * y1 - a2 * y2;

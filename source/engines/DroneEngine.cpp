@@ -100,8 +100,13 @@ namespace
             Vector s, t;
             L::load (s, step + k);
             L::load (t, phase + k);
+            // |s| held between 1e-6 and half a cycle a sample: a step of a whole cycle or more
+            // (a voice above the rate, at a very low rate) would carry the phase past the one
+            // wrap, and the ramp would grow without bound; at half a cycle the voice sits at
+            // Nyquist.
             const Vector size = s < 0.0 ? -s : s;
-            const Vector dt = size < 0.000001 ? 0.000001 + (Vector) {} : size;   // std::max (|s|, 1e-6)
+            const Vector floored = size < 0.000001 ? 0.000001 + (Vector) {} : size;   // std::max (|s|, 1e-6)
+            const Vector dt = floored > 0.5 ? 0.5 + (Vector) {} : floored;
             if (shaped)
             {
                 const Vector u0 = t / dt, u1 = (t - 1.0) / dt;

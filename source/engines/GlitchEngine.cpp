@@ -9,7 +9,7 @@
 void GlitchEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-    sourceLength = (int) (0.6 * sampleRate);
+    sourceLength = std::max ((int) (0.6 * sampleRate), shortestRing);
     source.assign ((size_t) sourceLength, 0.0);
     writePos = 0;
     readPos = 0.0;
@@ -21,7 +21,24 @@ void GlitchEngine::prepare (double newSampleRate)
 
     mode = 0;
     tone.setParams (2500.0, 0.2);
-    grainLength = std::min (0.15 * sampleRate, (double) sourceLength);
+    grainLength = region (0.15 * sampleRate);
+}
+
+double GlitchEngine::region (double samples) const noexcept
+{
+    return std::clamp (samples, shortestRegion, (double) sourceLength);
+}
+
+namespace
+{
+    constexpr bool everyStepShorterThanTheShortestRegion()
+    {
+        for (const auto& row : GlitchEngine::modes)
+            if (row.speed + row.wobbleDepth >= GlitchEngine::shortestRegion || row.speed - row.wobbleDepth <= 0.0)
+                return false;
+        return true;
+    }
+    static_assert (everyStepShorterThanTheShortestRegion(), "the play head moves forward by less than a region each sample");
 }
 
 // Tone and region change at once; the taps glide over 20 ms. The play head stays where it is.
@@ -30,7 +47,7 @@ void GlitchEngine::setMode (int index) noexcept
     mode = std::clamp (index, 0, (int) std::size (modes) - 1);
     const auto& row = modes[mode];
     tone.setParams (row.toneHz, 0.2);
-    grainLength = std::min (msToSamples (row.grainMs, sampleRate), (double) sourceLength);
+    grainLength = region (msToSamples (row.grainMs, sampleRate));
 
     const int n = (int) std::max (0.02 * sampleRate, 1.0);
     leftDelay.setTarget (msToSamples (row.leftMs, sampleRate), n);

@@ -25,6 +25,13 @@ public:
         { 4.0, 0.9, 7000, 3, 6, 30, 0.0 },         // Static
     };
 
+    // At rates below about 160 Hz the region would be shorter than the play head's longest
+    // step (4.9 samples, Static's), so one wrap a sample could no longer hold the head inside
+    // it and the head would run off the ring: the region is never shorter than this, nor the
+    // ring shorter than the region and the slot after it.
+    static constexpr double shortestRegion = 5.0;
+    static constexpr int shortestRing = 6;
+
     void prepare (double newSampleRate);
     void setMode (int index) noexcept;
     void process (double input, double& left, double& right) noexcept;
@@ -49,6 +56,8 @@ private:
     int writePos = 0;
     double readPos = 0.0;      // normally in [0, grainLength)
     double grainLength = 0.0;  // the replayed region, from slot 0
+
+    double region (double samples) const noexcept;   // held between shortestRegion and the ring
     std::vector<double> source;
     ResonantLowpass tone;
     DelayLine echo;

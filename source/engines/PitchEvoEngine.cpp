@@ -23,6 +23,7 @@ void PitchEvoEngine::prepare (double newSampleRate)
         echoTime[v] = echoSeconds[v] * sampleRate;
         loopTone[v].prepare (sampleRate);
         loopTone[v].setParams (loopHz[v], 0.2);
+        feedback[v] = kFb[v] / loopTone[v].peakGain();
     }
 
     outLeft.prepare (sampleRate);
@@ -137,7 +138,7 @@ HALVORINE_PASS inline void PitchEvoEngine::passOn (On, double* left, double* rig
 
             // Read before write: the loop is one sample longer than the echo time.
             tap[v] = echo[v].read (echoTime[v]);
-            const double back = loops[v].process (tap[v] * kFb[v]);
+            const double back = loops[v].process (tap[v] * feedback[v]);
             echo[v].write (back + excitation);
         }
 

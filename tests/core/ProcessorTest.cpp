@@ -236,3 +236,45 @@ TEST (Processor, runsAtEveryRateAndBlockSize)
         }
     }
 }
+
+// Any rate a host may pass or a file header may carry, from 1 Hz to several megahertz, every
+// engine at its loudest and the input at its highest gain: the voice, then bursts of NaN,
+// infinity, huge and denormal values and full-scale squares. Each engine either sounds or keeps
+// quiet where the rate leaves it nothing to do, but nothing reads or writes outside a buffer
+// (the sanitized build checks that too), and every output sample is finite and within the
+// limiter's ceiling (at the master's 0 dB).
+TEST (Processor, anyRateFromOneHertzToMegahertzGivesFiniteOutputWithinTheCeiling)
+{
+    constexpr float ceiling = 0.98f;
+    for (const double rate : { 1.0, 2.0, 3.0, 7.0, 31.0, 100.0, 999.0, 4000.0, 22050.0, 384000.0, 2822400.0, 6144000.0 })
+    {
+        Halvorine p;
+        prepare (p, 2, 2, rate, 256);
+        setParameter (p, "input", 1000.0f);   // clamped to its highest
+        for (const char* level : { "bloom_level", "drone_level", "glitch_level", "evo_level", "ghost_level" })
+            setParameter (p, level, 1000.0f);
+
+        auto voice = SungVowel::phrase (std::max (rate, 8000.0));
+        const float burst[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity(), 1e30f, 1e-40f, 1.0f, -1.0f };
+        juce::AudioBuffer<float> b (2, 256);
+        for (int n = 0; n < 40; ++n)
+        {
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto x = n < 24 ? (float) voice.next()
+                             : n < 32 ? burst[(size_t) ((n + i) % 7)]
+                                      : (i / 16) % 2 == 0 ? 1.0f : -1.0f;
+                b.setSample (0, i, x);
+                b.setSample (1, i, n % 2 == 0 ? x : -x);
+            }
+            process (p, b);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 256; ++i)
+                {
+                    const float y = b.getSample (c, i);
+                    ASSERT_TRUE (std::isfinite (y) && std::abs (y) <= ceiling) << y << " at " << rate << " Hz, block " << n;
+                }
+        }
+    }
+}

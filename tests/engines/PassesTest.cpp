@@ -1,4 +1,4 @@
-// Every engine run in passes of up to 64 samples, as the processor runs it, gives the very samples
+// Every engine run in passes of up to the engines' pass length (128 samples), as the processor runs it, gives the very samples
 // it gives one sample at a time, whatever the passes' lengths and wherever a change falls.
 
 #include "engines/BloomEngine.h"
@@ -19,7 +19,7 @@ namespace
     constexpr int length = 96000;   // two seconds
 
     // Runs a fresh engine over the sung phrase twice: a sample at a time, and in passes of random
-    // lengths (1 to 64) that end where a change falls. change (engine, sample) makes the changes
+    // lengths (1 to the pass length) that end where a change falls. change (engine, sample) makes the changes
     // a host or the analysis would make before that sample (at the samples in `changes`);
     // run (engine, voice, left, right, n) runs n samples; setUp (engine) comes before prepare.
     template <typename Engine, typename Change, typename Run>
@@ -54,7 +54,7 @@ namespace
         }
 
         std::mt19937 random (3);
-        std::uniform_int_distribution<int> passLength (1, 64);
+        std::uniform_int_distribution<int> passLength (1, BloomEngine::maxPass);
         for (int i = 0; i < length;)
         {
             if (changesAt (i))
