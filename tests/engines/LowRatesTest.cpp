@@ -55,7 +55,7 @@ TEST (LowRates, everyEngineStaysBoundedAtRatesFarBelowAudio)
             glitch.setMode (mode);
             PitchEvoEngine evo;
             evo.prepare (rate);
-            evo.setMode (mode % 3);
+            evo.setMode (mode);
             evo.setLoudness (1.0);
 
             double x[128], l[128], r[128], droneSum = 0.0, glitchSum = 0.0, evoSum = 0.0;
