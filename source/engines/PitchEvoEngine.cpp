@@ -23,7 +23,8 @@ void PitchEvoEngine::prepare (double newSampleRate)
         echoTime[v] = echoSeconds[v] * sampleRate;
         loopTone[v].prepare (sampleRate);
         loopTone[v].setParams (loopHz[v], 0.2);
-        feedback[v] = kFb[v] / loopTone[v].peakGain();
+        const double peak = loopTone[v].peakGain();
+        feedback[v] = kFb[v] * peak < 1.0 ? kFb[v] : kFb[v] / peak;
     }
 
     outLeft.prepare (sampleRate);

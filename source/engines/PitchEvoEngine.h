@@ -63,9 +63,9 @@ private:
     std::array<DelayLine, 3> echo;
     std::array<double, 3> echoTime {};   // samples
     std::array<ResonantLowpass, 3> loopTone;
-    // kFb, less where a low rate puts a loop's low-pass so near Nyquist that its resonance
-    // peaks above unity gain (below about 11 kHz): the loop's gain then stays kFb, and the
-    // echoes die away instead of growing without bound (below about 3 kHz they would).
+    // kFb, unless a low rate (below about 3 kHz) puts a loop's low-pass so near Nyquist that
+    // its resonance times kFb reaches unity and the echoes would grow without bound: there it
+    // is scaled down by the resonance, so the loop's gain is kFb again.
     std::array<double, 3> feedback {};
     ResonantLowpass outLeft, outRight;
 };
