@@ -265,3 +265,41 @@ TEST_F (RendererTest, commandLineToolListsParametersRendersAndFails)
     EXPECT_TRUE (output.startsWith ("halvorine-render: ")) << output;
     EXPECT_FALSE (folder.getChildFile ("x.wav").exists());
 }
+
+// Any rate a file header may carry, from 1 Hz to megahertz: rendered at that rate, every sample
+// finite and within the limiter's ceiling.
+TEST_F (RendererTest, rendersAtAnyRateAFileMayCarry)
+{
+    for (const int rate : { 1, 7, 100, 4000, 384000, 3072000 })
+    {
+        const auto in = folder.getChildFile ("rate.wav");
+        SF_INFO info {};
+        info.samplerate = rate;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open (in.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
+        ASSERT_NE (f, nullptr) << rate << " Hz: " << sf_strerror (nullptr);
+        std::vector<float> voice (400);
+        for (size_t i = 0; i < voice.size(); ++i)
+            voice[i] = 0.5f * (float) std::sin (0.3 * (double) i);
+        sf_writef_float (f, voice.data(), (sf_count_t) voice.size());
+        sf_close (f);
+
+        auto o = options (in);
+        o.tailSeconds = 100.0 / rate;   // a hundred samples
+        const auto error = render::renderFile (o);
+        ASSERT_FALSE (error) << rate << " Hz: " << *error;
+
+        std::unique_ptr<juce::AudioFormatReader> reader (juce::WavAudioFormat().createReaderFor (
+            new juce::FileInputStream (folder.getChildFile ("out.wav")), true));
+        ASSERT_NE (reader, nullptr) << rate << " Hz";
+        EXPECT_EQ (reader->sampleRate, (double) rate);
+        ASSERT_EQ (reader->lengthInSamples, 500) << rate << " Hz";
+        juce::AudioBuffer<float> out (2, 500);
+        reader->read (&out, 0, 500, 0, true, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 500; ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i)) && std::abs (out.getSample (ch, i)) <= 0.98f)
+                    << rate << " Hz, sample " << i << ": " << out.getSample (ch, i);
+    }
+}
