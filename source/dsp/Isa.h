@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstring>
 #include <type_traits>
 
 // Which instruction-set path the vector code runs: chosen once, when the library is loaded,
@@ -63,6 +64,19 @@ namespace isa
 
     template <int Bytes>
     struct On { static constexpr int vectorBytes = Bytes; };
+
+    // Lanes of T as one vector of a path's width (GCC's vector extension), for a pass that
+    // writes its own lanes: a choice between lanes is a select, where the compiler may keep a
+    // scalar loop's choices as branches. Loaded and stored through references: a vector wider
+    // than SSE2's is never passed by value.
+    template <typename T, int Bytes>
+    struct Vector
+    {
+        typedef T Type __attribute__ ((vector_size (Bytes)));
+        static constexpr int width = Bytes / (int) sizeof (T);
+        HALVORINE_PASS static void load (Type& v, const T* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
+        HALVORINE_PASS static void store (T* p, const Type& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+    };
 
     namespace detail
     {

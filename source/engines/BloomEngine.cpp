@@ -86,23 +86,23 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
     auto lfoNow = textureLfo, ringNow = ring;
 
     // The texture's LFO: its phases for the pass, then their sines (only where they count; the
-    // phase runs on, so the texture comes in where it would have).
-    double lfo[maxPass] = {};
+    // phase runs on, so the texture comes in where it would have). A filter it sweeps moves
+    // every sample: its frequencies, then the cosines of its pole angles, at once.
+    const bool sweeping = t.lfoDepthHz != 0.0;
+    double lfo[maxPass] = {}, textureHz[maxPass], textureCosine[maxPass];
     for (int j = 0; j < n; ++j)
     {
         lfo[j] = lfoNow.phase;
         lfoNow.advance (t.lfoRateHz, rate);
     }
-    if (t.lfoDepthHz != 0.0)
-        vectormath::sinTwoPiSingle (lfo, lfo, n);
-
-    // A sweeping texture filter moves every sample: the cosines of its pole angles at once.
-    const bool sweeping = t.lfoDepthHz != 0.0;
-    double textureCosine[maxPass];
     if (sweeping)
     {
+        vectormath::sinTwoPiSingle (lfo, lfo, n);
         for (int j = 0; j < n; ++j)
-            textureCosine[j] = textureTone.angle (std::clamp (t.filterHz + t.lfoDepthHz * lfo[j], 20.0, 20000.0));
+        {
+            textureHz[j] = std::clamp (t.filterHz + t.lfoDepthHz * lfo[j], 20.0, 20000.0);
+            textureCosine[j] = textureTone.angle (textureHz[j]);
+        }
         vectormath::cos (textureCosine, textureCosine, n);
     }
 
@@ -131,7 +131,7 @@ HALVORINE_PASS inline void BloomEngine::passOn (On, const double* x, double* lef
         const double k = combLine.read (d) * 0.85 * combGainNow.next();
 
         if (sweeping)
-            textureTone.setParams (std::clamp (t.filterHz + t.lfoDepthHz * lfo[j], 20.0, 20000.0), t.resonance, textureCosine[j]);
+            textureTone.setParams (textureHz[j], t.resonance, textureCosine[j]);
         else
             textureTone.setParams (std::clamp (t.filterHz, 20.0, 20000.0), t.resonance);
         voice[j] = textureTone.process (v);

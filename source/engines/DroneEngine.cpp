@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 void DroneEngine::prepare (double newSampleRate)
 {
@@ -60,15 +59,10 @@ namespace
     // The lanes as vectors of the path's own width (Bytes): two selects in a row vectorise
     // where the compiler would leave a loop of them scalar.
     template <int Bytes>
-    struct Lanes
+    struct Lanes : isa::Vector<double, Bytes>
     {
-        typedef double Vector __attribute__ ((vector_size (Bytes)));
-        static constexpr int width = Bytes / (int) sizeof (double);
-        static_assert (lanes % width == 0, "whole vectors");
-
-        // Through references: a vector wider than SSE2's is never passed by value.
-        HALVORINE_PASS static void load (Vector& v, const double* p) noexcept { std::memcpy (&v, p, sizeof (v)); }
-        HALVORINE_PASS static void store (double* p, const Vector& v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+        using Vector = typename isa::Vector<double, Bytes>::Type;
+        static_assert (lanes % Lanes::width == 0, "whole vectors");
     };
 
     // Each lane's phase advanced by its step (its frequency over the sample rate), wrapped

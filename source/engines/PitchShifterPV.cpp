@@ -6,19 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 namespace
 {
     constexpr float twoPi = PitchShifterPV::twoPi;
-
-    // Vectors of a path's width, and their bits.
-    template <int Bytes>
-    struct Vectors
-    {
-        typedef float Floats __attribute__ ((vector_size (Bytes)));
-        typedef std::int32_t Bits __attribute__ ((vector_size (Bytes)));
-    };
 
     // Each bin's deviation from its centre frequency over the last hop, wrapped into [-pi, pi]
     // (halves away from zero, as std::round), and the frequency (in bins) it has once moved by
@@ -30,9 +21,10 @@ namespace
     template <int Bytes>
     HALVORINE_PASS inline void measureFrequencies (float* deviation, int first, int count, float ratio, float* frequency) noexcept
     {
-        using Floats = typename Vectors<Bytes>::Floats;
-        using Bits = typename Vectors<Bytes>::Bits;
-        constexpr int lanes = Bytes / 4;
+        using Lanes = isa::Vector<float, Bytes>;
+        using Floats = typename Lanes::Type;
+        using Bits = typename isa::Vector<std::int32_t, Bytes>::Type;   // the same lanes' bits
+        constexpr int lanes = Lanes::width;
         const int padded = (count + lanes - 1) / lanes * lanes;
         std::fill (deviation + count, deviation + padded, 0.0f);
 
@@ -41,7 +33,7 @@ namespace
         for (int i = 0; i < padded; i += lanes)
         {
             Floats d, bin;
-            std::memcpy (&d, deviation + i, sizeof (d));
+            Lanes::load (d, deviation + i);
             for (int l = 0; l < lanes; ++l)
                 bin[l] = (float) (first + i + l);
 
@@ -60,7 +52,7 @@ namespace
 
             const Floats delta = d - twoPi * periods;
             const Floats f = (delta / PitchShifterPV::binAdvance + bin) * ratio;
-            std::memcpy (frequency + i, &f, sizeof (f));
+            Lanes::store (frequency + i, f);
         }
     }
 
