@@ -238,12 +238,14 @@ int Halvorine::getCurrentProgram() { return currentProgram.load(); }
 
 // A factory preset sets all fourteen parameters, each as the host sees a change of it. Hosts call
 // this from their own threads (a VST3's controller, an LV2's state restore, the Standalone's
-// menu), not from the audio thread.
+// menu), not from the audio thread. A program change and a state restore take turns, so the
+// later of the two decides every value, whichever threads they come on.
 void Halvorine::setCurrentProgram (int index)
 {
     if (! juce::isPositiveAndBelow (index, (int) factoryPresets.size()))
         return;
 
+    const std::scoped_lock turn (programOrState);
     currentProgram = index;
     const auto& preset = factoryPresets[(size_t) index];
     for (size_t p = 0; p < params::ids.size(); ++p)
@@ -260,7 +262,8 @@ void Halvorine::changeProgramName (int, const juce::String&) {}   // factory pre
 
 void Halvorine::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = apvts.copyState();   // flushes the parameter values under the state's lock
+    auto state = apvts.copyState();   // flushes the parameter values under the state's lock
+    state.setProperty (programProperty, currentProgram.load(), nullptr);
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
@@ -295,8 +298,25 @@ void Halvorine::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
+    const std::scoped_lock turn (programOrState);
+    if (const auto program = savedProgram (tree))
+        currentProgram = *program;   // chosen again, its values not applied: the state's own follow
+    tree.removeProperty (programProperty, nullptr);
     completeRestoredTree (tree);
     apvts.replaceState (tree);
+}
+
+// The program a state was saved with: a whole number naming a factory preset, or nothing (a state
+// from before programs were saved, or a damaged one).
+std::optional<int> Halvorine::savedProgram (const juce::ValueTree& tree) const
+{
+    const auto text = tree.getProperty (programProperty).toString();
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return {};
+    const int index = text.getIntValue();
+    if (! juce::isPositiveAndBelow (index, (int) factoryPresets.size()))
+        return {};
+    return index;
 }
 
 // Gives every parameter a child holding a number before the tree becomes the state:

@@ -16,6 +16,8 @@
 
 #include <array>
 #include <atomic>
+#include <mutex>
+#include <optional>
 
 // The processor the host drives: parameters, the per-sample frame every engine plugs into,
 // the final stereo stage, the meters and the saved state.
@@ -23,7 +25,8 @@
 // Threads: the audio thread runs processBlock only; it reads the parameters through their
 // atomic raw values and publishes the six meters with atomic stores. Everything else
 // (construction, prepare, state, editor) happens while the host is not processing or on
-// the message thread.
+// the message thread, except program changes and state restores, which hosts make from
+// threads of their own: those two take turns.
 class Halvorine : public juce::AudioProcessor
 {
 public:
@@ -82,11 +85,14 @@ private:
     LinearRamp<float> inputGain, masterGain;   // 20 ms ramps, in single precision like the host buffer
     std::array<std::atomic<float>*, params::count> raw {};
     ChoiceMemory lastChoice;
-    std::atomic<int> currentProgram { 0 };   // the factory preset chosen last
+    std::atomic<int> currentProgram { 0 };   // the factory preset chosen last, saved with the state
+    std::mutex programOrState;               // a program change and a state restore, one at a time
+    inline static const juce::Identifier programProperty { "program" };   // on the saved state's root
     bool prepared = false;   // a host that processes before preparing gets silence
 
     void handOverChoice (int parameter, int index) noexcept;
     void completeRestoredTree (juce::ValueTree& tree) const;
+    std::optional<int> savedProgram (const juce::ValueTree& tree) const;
     void publishPeaks (float input, float bloomOut, float droneOut, float glitchOut, float evoOut, float ghostOut) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Halvorine)

@@ -85,6 +85,35 @@ TEST (State, customisedInstanceRoundTripsToIdenticalValuesAndBytes)
     EXPECT_EQ (save (b), saved);
 }
 
+// The program chosen last is saved; restoring chooses it again without applying its values:
+// the state's own values stand.
+TEST (State, theProgramIsRestoredWithoutItsValues)
+{
+    Halvorine a, b;
+    a.setCurrentProgram (3);
+    customise (a);
+    restore (b, save (a));
+    EXPECT_EQ (b.getCurrentProgram(), 3);
+    EXPECT_EQ (values (b), values (a));
+}
+
+// A state without a program (saved before programs were) or with one that names no factory
+// preset: its values are restored, the program chosen stays.
+TEST (State, aMissingOrDamagedProgramKeepsTheProgramChosen)
+{
+    for (const char* program : std::initializer_list<const char*> { nullptr, "", "-1", "10", "3.5", "3e0", " 3", "abc", "4294967299", "0x3" })
+    {
+        SCOPED_TRACE (program == nullptr ? "none" : program);
+        Halvorine p;
+        p.setCurrentProgram (5);
+        const juce::String attribute = program == nullptr ? "" : " program=\"" + juce::String (program) + "\"";
+        restore (p, blob (header + "<PARAMS" + attribute + "><PARAM id=\"master\" value=\"-20\"/></PARAMS>"));
+        EXPECT_EQ (p.getCurrentProgram(), 5);
+        EXPECT_EQ (p.apvts.getRawParameterValue ("master")->load(), -20.0f);
+        EXPECT_FALSE (p.apvts.state.hasProperty ("program"));   // never carried into the live tree
+    }
+}
+
 TEST (State, blobIsTheBinaryXmlEnvelopeOnOneLine)
 {
     Halvorine p;
@@ -98,7 +127,7 @@ TEST (State, blobIsTheBinaryXmlEnvelopeOnOneLine)
     EXPECT_EQ (bytes[block.getSize() - 1], 0);
 
     const auto text = juce::String::fromUTF8 ((const char*) bytes + 8, (int) length);
-    EXPECT_TRUE (text.startsWith (header + "<PARAMS>")) << text;
+    EXPECT_TRUE (text.startsWith (header + "<PARAMS program=\"0\">")) << text;
     EXPECT_FALSE (text.containsAnyOf ("\r\n"));
     EXPECT_TRUE (text.contains ("<PARAM id=\"input\" value=\"0.0\"/>")) << text;
     EXPECT_TRUE (text.contains ("<PARAM id=\"bloom_level\" value=\"60.0\"/>")) << text;

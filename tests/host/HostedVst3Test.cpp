@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <random>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -177,4 +181,65 @@ TEST_F (HostedVst3, aBlockLongerThanPreparedIsProcessed)
     }
     EXPECT_GT (peak, 0.01f);
     EXPECT_LE (peak, 0.98f);
+}
+
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }   // JUCE's Linux message loop
+
+// A host's state-restoration check, as a validator runs it: the state saved with a program
+// chosen and a value moved off it; then, one parameter at a time, the parameter set to another
+// value and the state restored. Every parameter, the program change included, reads back as
+// saved: the restore wins over whatever was set before it. On the message thread, and from
+// another thread while the message thread runs (the host hands parameter changes to the
+// controller from its own timer then).
+TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
+{
+    for (const bool fromAnotherThread : { false, true })
+    {
+        SCOPED_TRACE (fromAnotherThread ? "from another thread" : "on the message thread");
+        auto p = load();
+        ASSERT_NE (p, nullptr);
+        p->setCurrentProgram (3);                                // Broken Radio
+        p->getParameters()[3]->setValueNotifyingHost (0.7f);    // Drone Level, off the program's value
+        const auto saved = save (*p);
+        restore (*p, saved);   // the host reads every value back from the plug-in
+        const auto expected = values (*p);
+        ASSERT_EQ (p->getCurrentProgram(), 3);
+
+        std::atomic<bool> done { false };
+        std::vector<juce::String> wrong;
+        const auto check = [&]
+        {
+            std::mt19937 random (7);
+            for (auto* parameter : p->getParameters())
+            {
+                parameter->setValue ((float) (random() % 1001) / 1000.0f);
+                p->setStateInformation (saved.getData(), (int) saved.getSize());
+                processABlock (*p);
+                juce::Thread::sleep (fromAnotherThread ? 40 : 0);   // the host's timer has run meanwhile
+                processABlock (*p);
+                const auto now = values (*p);
+                for (size_t i = 0; i < now.size(); ++i)
+                    if (std::abs (now[i] - expected[i]) > 1e-5f)
+                        wrong.push_back (parameter->getName (64) + " set, then " + p->getParameters()[(int) i]->getName (64)
+                                         + " " + juce::String (now[i]) + " instead of " + juce::String (expected[i]));
+            }
+            done = true;
+        };
+
+        if (fromAnotherThread)
+        {
+            std::thread other (check);
+            while (! done)
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+            other.join();
+        }
+        else
+        {
+            check();
+        }
+        for (const auto& w : wrong)
+            ADD_FAILURE() << w;
+        EXPECT_EQ (p->getCurrentProgram(), 3);
+    }
 }

@@ -415,6 +415,12 @@ namespace
             return report.check (false, prefix + "load", error);
 
         std::mt19937 random ((unsigned) seed + 2);
+        // A program chosen first (a VST3 saves it, and its host shows it as a parameter), then
+        // every value moved off it.
+        const int program = 1 + (int) (random() % (unsigned) (a->getNumPrograms() - 1));
+        a->setCurrentProgram (program);
+        float worst = 0;
+        run (*a, 48000, 0.01, [] { return 256; }, worst);   // as a host keeps processing
         // Values on each parameter's own grid (0.1 steps, whole indices), so what the plug-in
         // snaps to is what was sent.
         Halvorine reference;
@@ -427,7 +433,6 @@ namespace
             const float real = range.snapToLegalValue (range.start + (range.end - range.start) * (float) (random() % 1001) / 1000.0f);
             ownParameter (*a, i)->setValueNotifyingHost (range.convertTo0to1 (real));
         }
-        float worst = 0;
         run (*a, 48000, 0.01, [] { return 256; }, worst);   // a VST3 hands parameter changes over in process calls
         juce::MemoryBlock saved, again;
         a->getStateInformation (saved);
@@ -441,7 +446,7 @@ namespace
             if (std::abs (va[i] - vb[i]) >= 1e-5f)
                 differences << a->getParameters()[(int) i]->getName (64) << " " << va[i] << " -> " << vb[i] << "; ";
         same = same && differences.isEmpty();
-        report.check (same, prefix + "a fresh instance restores identical values", differences);
+        report.check (same, prefix + "a fresh instance restores identical values, the program's among them", differences);
         report.check (saved == again, prefix + "and saves identical bytes");
 
         // Restored from another thread while the audio thread processes.
