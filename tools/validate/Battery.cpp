@@ -130,7 +130,10 @@ namespace
             }
             if (fill)
                 fill (block, n);
-            p.processBlock (block, midi);
+            {
+                const juce::ScopedLock audioCallback (p.getCallbackLock());   // held by a host's audio callback
+                p.processBlock (block, midi);
+            }
             if (observe)
                 observe (block, n);
             if (! allFinite (block, p.getTotalNumOutputChannels(), n, 0.98f * master + 1e-5f, worst))

@@ -10,8 +10,11 @@
 #include "support/CommandLine.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
 #include <functional>
 #include <cstdlib>
 #include <thread>
@@ -48,6 +51,26 @@ std::function<void()> prepareXlib()
     return [] {};
 }
 
+// A crash in a hosted plug-in is reported with the stack that led to it (symbol names where the
+// binaries export them), then ends the run as the signal would.
+void reportCrashes()
+{
+    struct sigaction action {};
+    action.sa_flags = SA_RESETHAND;
+    action.sa_handler = [] (int signal)
+    {
+        static const char heading[] = "\nhalvorine-validate: crashed; the stack:\n";
+        [[maybe_unused]] const auto written = write (STDERR_FILENO, heading, sizeof (heading) - 1);
+        void* frames[64];
+        backtrace_symbols_fd (frames, backtrace (frames, 64), STDERR_FILENO);
+        raise (signal);
+    };
+    for (int signal : { SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT })
+        sigaction (signal, &action, nullptr);
+    void* first[1];
+    backtrace (first, 1);   // loads what backtrace needs now, not inside the handler
+}
+
 int main (int argc, char* argv[])
 {
     CLI::App app { "Loads the built VST3 and LV2 bundles as a host does and runs a battery of checks on each:\n"
@@ -73,6 +96,7 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    reportCrashes();
     const auto closeXlib = prepareXlib();
 
     // The LV2 host also scans ~/.lv2: a home of its own keeps an installed copy out of the way.
