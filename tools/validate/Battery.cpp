@@ -7,6 +7,9 @@
 #include "support/SungVowel.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -452,19 +455,6 @@ namespace
         report.check (same, prefix + "a fresh instance restores identical values, the program's among them", differences);
         report.check (saved == again, prefix + "and saves identical bytes");
 
-        // Restored from another thread while the audio thread processes.
-        std::atomic<bool> running { true };
-        bool audioOk = true;
-        std::thread audio ([&] { while (running) audioOk = audioOk && run (*b, 48000, 0.05, [] { return 256; }, worst); });
-        for (int i = 0; i < 40; ++i)
-        {
-            b->setStateInformation (saved.getData(), (int) saved.getSize());
-            juce::Thread::sleep (5);
-        }
-        running = false;
-        audio.join();
-        report.check (audioOk, prefix + "restored 40 times from another thread while processing", "peak " + juce::String (worst));
-
         // Damaged blobs: ignored or clamped, never a crash, never a value out of range. Only the
         // plug-in's own state is damaged: a host wraps it (JUCE's VST3 host in XML, an LV2 host in
         // Turtle), and a broken wrapping is the host's parser's business.
@@ -666,6 +656,84 @@ namespace
         }
         report.check (count == 0, host.name + " real time: no heap allocation in processBlock", juce::String (count) + " allocations");
     }
+
+
+    // What hosts do from threads of their own while the audio thread processes: restore a state
+    // and choose programs; and several instances prepared and run on several threads at once.
+    // Called from a thread of its own while the message thread dispatches, which makes and
+    // deletes the instances, as a host's does.
+    void concurrent (Report& report, Host& host, juce::int64 seed)
+    {
+        const auto prefix = host.name + " threads: ";
+        juce::String error;
+        Instance p;
+        onMessageThread ([&] { p = host.load (48000, 512, error); });
+        if (p == nullptr)
+            return report.check (false, prefix + "load", error);
+        std::mt19937 random ((unsigned) seed + 4);
+        for (int i = 0; i < 14; ++i)
+            ownParameter (*p, i)->setValueNotifyingHost ((float) (random() % 1001) / 1000.0f);
+        float worst = 0;
+        run (*p, 48000, 0.01, [] { return 256; }, worst);
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+
+        const auto whileProcessing = [&] (const juce::String& what, int steps, const std::function<void (int)>& step)
+        {
+            std::atomic<bool> running { true };
+            bool audioOk = true;
+            float peak = 0;
+            std::thread audio ([&] { while (running) audioOk = audioOk && run (*p, 48000, 0.05, [] { return 256; }, peak); });
+            for (int i = 0; i < steps; ++i)
+            {
+                step (i);
+                juce::Thread::sleep (5);
+            }
+            running = false;
+            audio.join();
+            report.check (audioOk, prefix + what + " while another thread processes", "peak " + juce::String (peak));
+        };
+        whileProcessing ("the state restored 40 times", 40, [&] (int)
+        {
+            p->setStateInformation (saved.getData(), (int) saved.getSize());
+        });
+        const int programs = p->getNumPrograms();
+        whileProcessing ("every program chosen 4 times", 4 * programs, [&] (int i) { p->setCurrentProgram (i % programs); });
+        onMessageThread ([&] { p.reset(); });
+
+        // Made here (a host makes instances on its message thread), prepared and run on four
+        // threads at once, each at a rate of its own.
+        constexpr int count = 12, threads = 4;
+        std::vector<Instance> instances;
+        onMessageThread ([&]
+        {
+            for (int k = 0; k < count && error.isEmpty(); ++k)
+                instances.push_back (host.load (48000, 512, error));
+        });
+        if (! error.isEmpty())
+            return report.check (false, prefix + "load " + juce::String (count) + " instances", error);
+        std::array<bool, count> ok {};
+        std::array<float, count> peaks {};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back ([&, t]
+            {
+                for (int k = t; k < count; k += threads)
+                {
+                    const double rate = k % 3 == 0 ? 44100 : k % 3 == 1 ? 48000 : 96000;
+                    instances[(size_t) k]->releaseResources();
+                    instances[(size_t) k]->setRateAndBufferSizeDetails (rate, 256);
+                    instances[(size_t) k]->prepareToPlay (rate, 256);
+                    ok[(size_t) k] = run (*instances[(size_t) k], rate, 0.5, [] { return 256; }, peaks[(size_t) k]);
+                }
+            });
+        for (auto& w : workers)
+            w.join();
+        const bool allOk = std::all_of (ok.begin(), ok.end(), [] (bool b) { return b; });
+        report.check (allOk, prefix + juce::String (count) + " instances prepared and run on " + juce::String (threads) + " threads at once",
+                      "peak " + juce::String (*std::max_element (peaks.begin(), peaks.end())));
+        onMessageThread ([&] { instances.clear(); });
+    }
 }
 
 void runBattery (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed,
@@ -685,6 +753,15 @@ void runBattery (Report& report, Format format, const juce::String& bundle, cons
     realTime (report, host);
     soak (report, host, seed, soakSeconds);
     state (report, host, seed);   // last: a damaged blob is what is likeliest to bring a plug-in down
+}
+
+void runConcurrentChecks (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed)
+{
+    std::unique_ptr<Host> host;
+    onMessageThread ([&] { host = std::make_unique<Host> (format, bundle, uri); });
+    if (host->found)
+        concurrent (report, *host, seed);
+    onMessageThread ([&] { host.reset(); });
 }
 
 // The editor in a real window, as a host shows it: opened and closed 50 times, then again while
