@@ -319,24 +319,37 @@ std::optional<int> Halvorine::savedProgram (const juce::ValueTree& tree) const
     return index;
 }
 
-// Gives every parameter a child holding a number before the tree becomes the state:
+// Gives every parameter a child holding exactly the value it will take before the tree becomes
+// the state, so a state saved afterwards says what the parameters hold:
 // - a parameter without a child keeps its present value (and the child is appended, as the
-//   state would append it);
+//   state would append it); one whose child has no "value" takes its default;
 // - a "value" that reads as NaN would pass the parameter's clamping as NaN and poison the
-//   audio for good; such a parameter keeps its present value too.
+//   audio for good; such a parameter keeps its present value too;
+// - any other value is the one the parameter makes of it: clamped to its range and on its grid.
+// A child's other properties go, a repeated "value" among them: the state reads the first and
+// would write the last.
 void Halvorine::completeRestoredTree (juce::ValueTree& tree) const
 {
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
     for (const auto* id : params::ids)
     {
-        const float present = apvts.getRawParameterValue (id)->load();
+        const auto* parameter = apvts.getParameter (id);
         auto child = tree.getChildWithProperty (idProperty, juce::String (id));
+        float value = apvts.getRawParameterValue (id)->load();
+        if (child.isValid() && ! child.hasProperty (valueProperty))
+            value = parameter->convertFrom0to1 (parameter->getDefaultValue());
+        else if (child.isValid() && ! std::isnan ((float) child.getProperty (valueProperty)))
+            value = parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) child.getProperty (valueProperty)));
 
         if (! child.isValid())
-            tree.appendChild (juce::ValueTree (paramType, { { idProperty, juce::String (id) }, { valueProperty, present } }), nullptr);
-        else if (child.hasProperty (valueProperty) && std::isnan ((float) child.getProperty (valueProperty)))
-            child.setProperty (valueProperty, present, nullptr);
+        {
+            child = juce::ValueTree (paramType);
+            tree.appendChild (child, nullptr);
+        }
+        child.removeAllProperties (nullptr);
+        child.setProperty (idProperty, juce::String (id), nullptr);
+        child.setProperty (valueProperty, value, nullptr);
     }
 }
 

@@ -199,6 +199,28 @@ TEST (State, partialAndOddChildrenAreAppliedOneByOne)
     }
 }
 
+// What a damaged state restores is what a state saved afterwards says: a value outside its
+// range, one with text after the number, one given twice (the state reads the first and would
+// write the last) are saved as the values the parameters took.
+TEST (State, aStateSavedAfterADamagedOneSaysWhatTheParametersHold)
+{
+    struct Case { const char* what; const char* child; const char* id; float expected; };
+    for (auto c : { Case { "a choice below its range", "<PARAM id=\"drone_mode\" value=\"-7\"/>", "drone_mode", 0 },
+                    Case { "text after the number",    "<PARAM id=\"glitch_level\" value=\"3itch\"/>", "glitch_level", 3 },
+                    Case { "a value given twice",      "<PARAM id=\"glitch_level\" value=\"3\" value=\"4\"/>", "glitch_level", 3 },
+                    Case { "an id given twice",        "<PARAM id=\"master\" id=\"input\" value=\"-6\"/>", "master", -6 } })
+    {
+        SCOPED_TRACE (c.what);
+        Halvorine p, q;
+        restore (p, blob (header + "<PARAMS>" + c.child + "</PARAMS>"));
+        EXPECT_EQ (p.apvts.getRawParameterValue (c.id)->load(), c.expected);
+        const auto saved = save (p);
+        restore (q, saved);
+        EXPECT_EQ (values (q), values (p));
+        EXPECT_EQ (save (q), saved);
+    }
+}
+
 TEST (State, lowerCaseRootIsAccepted)
 {
     Halvorine p;
