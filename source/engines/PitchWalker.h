@@ -19,7 +19,7 @@ public:
     static constexpr int intervalsFifths[12] = { 0, 7, -7, 12, -12, 19, -5, 7, 0, 12, -12, 7 };
     static constexpr int intervalsMinimal[10] = { -2, -1, 0, 0, 0, 1, 2, 0, -1, 1 };
 
-    enum Pattern { random, sequential, ascending, fifths, minimal, mirror, numPatterns };
+    enum Pattern { randomIntervals, sequential, ascending, fifths, minimal, mirror, numPatterns };
 
     PitchWalker();
 
@@ -50,7 +50,7 @@ private:
 
     std::array<int, 3> notes { 55, 62, 67 };
     std::vector<int> history;   // oldest first; never fewer than the eight defaults; its capacity is reserved once
-    int pattern = random;
+    int pattern = randomIntervals;
     int seqIndex = 0;
     std::array<int, 3> direction { +1, -1, +1 };
     juce::Random rng;           // seeded randomly once, at construction

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <unistd.h>
 
 namespace validate
 {
@@ -551,12 +552,26 @@ namespace
             return nullptr;
         }, &f);
     }
+    // The process's resident memory in megabytes.
+    double residentMegabytes()
+    {
+        long pages = 0, resident = 0;
+        if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose (statm);
+        }
+        return (double) resident * (double) sysconf (_SC_PAGESIZE) / (1024.0 * 1024.0);
+    }
+
     // Ten minutes of audio as fast as it runs, a mode and the levels changing every ten
-    // seconds: output finite and bounded, and a second of audio costing no more in the last
-    // minute than in the first. The last minute replays the first minute's settings, and a
-    // fresh twin plays that first minute alongside, second for second in turn, so a busy
-    // machine slows both alike: the soaked instance's cost over the twin's, second by second,
-    // must stay near one (median).
+    // seconds and a factory preset chosen every minute: output finite and bounded, a second of
+    // audio costing no more in the last minute than in the first, and the resident memory no
+    // larger at the end than after the first minute. The last minute replays the first
+    // minute's settings, and a fresh twin plays that first minute alongside, second for second
+    // in turn, so a busy machine slows both alike: the soaked instance's cost over the twin's,
+    // second by second, must stay near one (median).
     void soak (Report& report, Host& host, juce::int64 seed, int seconds)
     {
         const auto prefix = host.name + " soak: ";
@@ -573,9 +588,12 @@ namespace
             parameter->setValue ((float) (random() % (unsigned) steps) / (float) (steps - 1));
         };
         // Second `second` of minute pattern `pattern`: the levels and choices set at the start
-        // of the minute, then one choice and the levels every ten seconds.
+        // of the minute, then one choice and the levels every ten seconds, and a factory preset
+        // at the half minute.
         auto settle = [&] (juce::AudioPluginInstance& instance, int pattern, int second)
         {
+            if (second == 30)
+                instance.setCurrentProgram ((int) ((seed + pattern) % instance.getNumPrograms()));
             if (second == 0)
             {
                 random.seed ((unsigned) (seed + 4 + pattern));
@@ -599,10 +617,13 @@ namespace
         };
 
         const int soloSeconds = std::max (0, seconds - 60);
+        double residentAfterAMinute = 0;
         for (int second = 0; second < soloSeconds && ok; ++second)
         {
             settle (*p, second / 60, second % 60);
             oneSecond (*p);
+            if (second == 59)
+                residentAfterAMinute = residentMegabytes();
         }
 
         auto twin = host.load (48000, 512, error);
@@ -623,11 +644,16 @@ namespace
         }
         std::nth_element (ratios.begin(), ratios.begin() + (long) ratios.size() / 2, ratios.end());
         const double ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-        report.check (ok && ! ratios.empty() && ratio <= 1.25,
-                      prefix + juce::String (seconds / 60.0, 1) + " minutes, modes and levels cycling: finite, bounded, no build-up of work",
+        // The twin's own memory is allowed for: an instance takes a few megabytes.
+        const double residentAtEnd = residentMegabytes();
+        const bool flatMemory = residentAfterAMinute == 0 || residentAtEnd <= residentAfterAMinute + 64;
+        report.check (ok && ! ratios.empty() && ratio <= 1.25 && flatMemory,
+                      prefix + juce::String (seconds / 60.0, 1) + " minutes, modes, presets and levels cycling: finite, bounded, no build-up of work or memory",
                       "ms per second of audio in the last minute: " + juce::String (soaked / (double) ratios.size(), 1)
                           + ", a fresh twin's first minute alongside: " + juce::String (fresh / (double) ratios.size(), 1)
-                          + " (median ratio " + juce::String (ratio, 2) + "), peak " + juce::String (worst));
+                          + " (median ratio " + juce::String (ratio, 2) + "); resident memory after the first minute "
+                          + (residentAfterAMinute == 0 ? juce::String ("-") : juce::String (juce::roundToInt (residentAfterAMinute))) + " MB, at the end "
+                          + juce::String (juce::roundToInt (residentAtEnd)) + " MB; peak " + juce::String (worst));
     }
 
     void realTime (Report& report, Host& host)
@@ -720,11 +746,22 @@ namespace
             {
                 for (int k = t; k < count; k += threads)
                 {
+                    auto& instance = *instances[(size_t) k];
                     const double rate = k % 3 == 0 ? 44100 : k % 3 == 1 ? 48000 : 96000;
-                    instances[(size_t) k]->releaseResources();
-                    instances[(size_t) k]->setRateAndBufferSizeDetails (rate, 256);
-                    instances[(size_t) k]->prepareToPlay (rate, 256);
-                    ok[(size_t) k] = run (*instances[(size_t) k], rate, 0.5, [] { return 256; }, peaks[(size_t) k]);
+                    const auto prepare = [&]
+                    {
+                        instance.releaseResources();
+                        instance.setRateAndBufferSizeDetails (rate, 256);
+                        instance.prepareToPlay (rate, 256);
+                    };
+                    // JUCE's LV2 host makes the plug-in's instance anew in prepareToPlay, and its
+                    // message thread still updates the one it replaces; LV2 has hosts make
+                    // instances one at a time. An LV2 is prepared on the message thread.
+                    if (host.format == Format::lv2)
+                        onMessageThread (prepare);
+                    else
+                        prepare();
+                    ok[(size_t) k] = run (instance, rate, 0.5, [] { return 256; }, peaks[(size_t) k]);
                 }
             });
         for (auto& w : workers)
@@ -737,12 +774,14 @@ namespace
 }
 
 void runBattery (Report& report, Format format, const juce::String& bundle, const juce::String& uri, juce::int64 seed,
-                 int soakSeconds)
+                 int soakSeconds, bool soakOnly)
 {
     Host host (format, bundle, uri);
     report.check (host.found, host.name + ": the host finds the plug-in in " + bundle);
     if (! host.found)
         return;
+    if (soakOnly)
+        return soak (report, host, seed, soakSeconds);
 
     identity (report, host);
     presets (report, host);

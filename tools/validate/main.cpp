@@ -4,7 +4,7 @@
 // One line per check, a summary line, and a non-zero exit on any failure.
 //
 // usage: halvorine-validate --vst3 BUNDLE --lv2 BUNDLE [--lv2-uri URI] [--seed N] [--soak SECONDS]
-//                            [--concurrent-only]
+//                            [--concurrent-only | --soak-only]
 // (--help for more)
 
 #include "Battery.h"
@@ -87,8 +87,9 @@ int main (int argc, char* argv[])
     app.add_option ("--lv2", lv2Path, "the LV2 bundle to check")->type_name ("BUNDLE");
     app.add_option ("--lv2-uri", lv2UriText, "the LV2 plug-in's URI")->type_name ("URI");
     app.add_option ("--seed", seed, "seed of the random parts, printed to replay a run")->type_name ("N");
-    bool concurrentOnly = false;
+    bool concurrentOnly = false, soakOnly = false;
     app.add_flag ("--concurrent-only", concurrentOnly, "only the checks that run several threads at once, and the editor's");
+    app.add_flag ("--soak-only", soakOnly, "only the soak")->excludes ("--concurrent-only");
     app.add_option ("--soak", soakSeconds, "seconds of audio in the soak (default 600)")->type_name ("SECONDS")
         ->check (commandline::numberAbove (0.0, true));
     if (const auto status = commandline::parse (app, argc, argv))
@@ -115,14 +116,16 @@ int main (int argc, char* argv[])
     std::printf ("seed %lld (replay with --seed %lld)\n", (long long) seed, (long long) seed);
 
     if (! concurrentOnly && vst3.isNotEmpty())
-        validate::runBattery (report, validate::Format::vst3, vst3, {}, seed, soakSeconds);
+        validate::runBattery (report, validate::Format::vst3, vst3, {}, seed, soakSeconds, soakOnly);
     if (! concurrentOnly && lv2.isNotEmpty())
-        validate::runBattery (report, validate::Format::lv2, lv2, lv2Uri, seed, soakSeconds);
+        validate::runBattery (report, validate::Format::lv2, lv2, lv2Uri, seed, soakSeconds, soakOnly);
 
     // The checks on several threads and the editors last, from a thread of their own: a host's
     // message thread keeps dispatching meanwhile.
     std::thread editors ([&]
     {
+        if (soakOnly)
+            return juce::MessageManager::getInstance()->stopDispatchLoop();
         if (vst3.isNotEmpty())
             validate::runConcurrentChecks (report, validate::Format::vst3, vst3, {}, seed);
         if (lv2.isNotEmpty())
