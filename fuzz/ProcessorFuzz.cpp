@@ -64,10 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::ignoreUnused (juce);
     static constexpr double rates[] { 1, 7, 100, 1000, 8000, 11025, 22050, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
 
-    Halvorine p;
+    // One processor for every input, set back to its defaults and prepared afresh for each:
+    // making one takes longer than most inputs run.
+    static auto& p = *new Halvorine();
+    static const auto defaults = [] { juce::MemoryBlock m; p.getStateInformation (m); return m; }();
+    p.setStateInformation (defaults.getData(), (int) defaults.getSize());
     Reader in { data, size };
     int blockSize = 512;
     double rate = 48000;
+    p.releaseResources();
+    p.seedPitchPatterns (1);
     p.prepareToPlay (rate, blockSize);
     // The master gain ramps from value to value: the loudest it was set to bounds it.
     double loudestMaster = std::max (1.0, masterGain (p));

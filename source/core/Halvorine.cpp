@@ -302,8 +302,7 @@ void Halvorine::setStateInformation (const void* data, int sizeInBytes)
     if (const auto program = savedProgram (tree))
         currentProgram = *program;   // chosen again, its values not applied: the state's own follow
     tree.removeProperty (programProperty, nullptr);
-    completeRestoredTree (tree);
-    apvts.replaceState (tree);
+    apvts.replaceState (completeRestoredTree (tree));
 }
 
 // The program a state was saved with: a whole number naming a factory preset, or nothing (a state
@@ -319,38 +318,54 @@ std::optional<int> Halvorine::savedProgram (const juce::ValueTree& tree) const
     return index;
 }
 
-// Gives every parameter a child holding exactly the value it will take before the tree becomes
-// the state, so a state saved afterwards says what the parameters hold:
+// The restored tree made into one the state can hold as it is, so a state saved afterwards says
+// what the parameters hold: one child per parameter, holding exactly the value it will take.
 // - a parameter without a child keeps its present value (and the child is appended, as the
 //   state would append it); one whose child has no "value" takes its default;
 // - a "value" that reads as NaN would pass the parameter's clamping as NaN and poison the
 //   audio for good; such a parameter keeps its present value too;
-// - any other value is the one the parameter makes of it: clamped to its range and on its grid.
-// A child's other properties go, a repeated "value" among them: the state reads the first and
-// would write the last.
-void Halvorine::completeRestoredTree (juce::ValueTree& tree) const
+// - any other value is the one the parameter makes of it: clamped to its range and on its grid;
+// - a parameter's later children, and a child's other properties, go: a damaged state can name
+//   a parameter twice or give a property twice, and would be read by the first and saved by the
+//   last. Children of unknown parameters are kept as they are.
+juce::ValueTree Halvorine::completeRestoredTree (const juce::ValueTree& restored) const
 {
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-    for (const auto* id : params::ids)
-    {
-        const auto* parameter = apvts.getParameter (id);
-        auto child = tree.getChildWithProperty (idProperty, juce::String (id));
-        float value = apvts.getRawParameterValue (id)->load();
-        if (child.isValid() && ! child.hasProperty (valueProperty))
-            value = parameter->convertFrom0to1 (parameter->getDefaultValue());
-        else if (child.isValid() && ! std::isnan ((float) child.getProperty (valueProperty)))
-            value = parameter->convertFrom0to1 (parameter->convertTo0to1 ((float) child.getProperty (valueProperty)));
+    juce::ValueTree tree (restored.getType());
+    tree.copyPropertiesFrom (restored, nullptr);
+    std::array<bool, params::count> given {};
 
+    const auto valueFor = [this] (size_t index, const juce::ValueTree& child)
+    {
+        const auto* parameter = apvts.getParameter (params::ids[index]);
+        const float present = apvts.getRawParameterValue (params::ids[index])->load();
         if (! child.isValid())
-        {
-            child = juce::ValueTree (paramType);
-            tree.appendChild (child, nullptr);
-        }
-        child.removeAllProperties (nullptr);
-        child.setProperty (idProperty, juce::String (id), nullptr);
-        child.setProperty (valueProperty, value, nullptr);
+            return present;
+        if (! child.hasProperty (valueProperty))
+            return parameter->convertFrom0to1 (parameter->getDefaultValue());
+        const float saved = (float) child.getProperty (valueProperty);
+        return std::isnan (saved) ? present : parameter->convertFrom0to1 (parameter->convertTo0to1 (saved));
+    };
+    const auto childFor = [&] (size_t index, const juce::ValueTree& child)
+    {
+        given[index] = true;
+        return juce::ValueTree (paramType, { { idProperty, juce::String (params::ids[index]) }, { valueProperty, valueFor (index, child) } });
+    };
+
+    for (const auto& child : restored)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+        const auto known = std::find_if (params::ids.begin(), params::ids.end(), [&] (const char* p) { return id == p; });
+        if (known == params::ids.end())
+            tree.appendChild (child.createCopy(), nullptr);
+        else if (const auto index = (size_t) (known - params::ids.begin()); ! given[index])
+            tree.appendChild (childFor (index, child), nullptr);
     }
+    for (size_t index = 0; index < params::count; ++index)
+        if (! given[index])
+            tree.appendChild (childFor (index, {}), nullptr);
+    return tree;
 }
 
 bool Halvorine::isBusesLayoutSupported (const BusesLayout& layouts) const

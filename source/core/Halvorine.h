@@ -91,7 +91,7 @@ private:
     bool prepared = false;   // a host that processes before preparing gets silence
 
     void handOverChoice (int parameter, int index) noexcept;
-    void completeRestoredTree (juce::ValueTree& tree) const;
+    juce::ValueTree completeRestoredTree (const juce::ValueTree& restored) const;
     std::optional<int> savedProgram (const juce::ValueTree& tree) const;
     void publishPeaks (float input, float bloomOut, float droneOut, float glitchOut, float evoOut, float ghostOut) noexcept;
 

@@ -208,7 +208,9 @@ TEST (State, aStateSavedAfterADamagedOneSaysWhatTheParametersHold)
     for (auto c : { Case { "a choice below its range", "<PARAM id=\"drone_mode\" value=\"-7\"/>", "drone_mode", 0 },
                     Case { "text after the number",    "<PARAM id=\"glitch_level\" value=\"3itch\"/>", "glitch_level", 3 },
                     Case { "a value given twice",      "<PARAM id=\"glitch_level\" value=\"3\" value=\"4\"/>", "glitch_level", 3 },
-                    Case { "an id given twice",        "<PARAM id=\"master\" id=\"input\" value=\"-6\"/>", "master", -6 } })
+                    Case { "an id given twice",        "<PARAM id=\"master\" id=\"input\" value=\"-6\"/>", "master", -6 },
+                    Case { "a parameter named twice",  "<PARAM id=\"bloom_mode\" value=\"1\"/><PARAM id=\"bloom_mode\" id=\"ghost_mode\" value=\"4\"/>",
+                           "bloom_mode", 1 } })
     {
         SCOPED_TRACE (c.what);
         Halvorine p, q;
