@@ -568,7 +568,8 @@ namespace
     // Ten minutes of audio as fast as it runs, a mode and the levels changing every ten
     // seconds and a factory preset chosen every minute: output finite and bounded, a second of
     // audio costing no more in the last minute than in the first, and the resident memory no
-    // larger at the end than after the first minute. The last minute replays the first
+    // larger before the last minute (where the twin below joins) than after the first. The
+    // last minute replays the first
     // minute's settings, and a fresh twin plays that first minute alongside, second for second
     // in turn, so a busy machine slows both alike: the soaked instance's cost over the twin's,
     // second by second, must stay near one (median).
@@ -626,6 +627,7 @@ namespace
                 residentAfterAMinute = residentMegabytes();
         }
 
+        const double residentAtTheEnd = residentMegabytes();   // before the twin adds its own
         auto twin = host.load (48000, 512, error);
         if (twin == nullptr)
             return report.check (false, prefix + "load the twin", error);
@@ -644,16 +646,15 @@ namespace
         }
         std::nth_element (ratios.begin(), ratios.begin() + (long) ratios.size() / 2, ratios.end());
         const double ratio = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-        // The twin's own memory is allowed for: an instance takes a few megabytes.
-        const double residentAtEnd = residentMegabytes();
-        const bool flatMemory = residentAfterAMinute == 0 || residentAtEnd <= residentAfterAMinute + 64;
+        // A megabyte or two of slack: the allocator's own bookkeeping.
+        const bool flatMemory = residentAfterAMinute == 0 || residentAtTheEnd <= residentAfterAMinute + 2;
         report.check (ok && ! ratios.empty() && ratio <= 1.25 && flatMemory,
                       prefix + juce::String (seconds / 60.0, 1) + " minutes, modes, presets and levels cycling: finite, bounded, no build-up of work or memory",
                       "ms per second of audio in the last minute: " + juce::String (soaked / (double) ratios.size(), 1)
                           + ", a fresh twin's first minute alongside: " + juce::String (fresh / (double) ratios.size(), 1)
                           + " (median ratio " + juce::String (ratio, 2) + "); resident memory after the first minute "
-                          + (residentAfterAMinute == 0 ? juce::String ("-") : juce::String (juce::roundToInt (residentAfterAMinute))) + " MB, at the end "
-                          + juce::String (juce::roundToInt (residentAtEnd)) + " MB; peak " + juce::String (worst));
+                          + (residentAfterAMinute == 0 ? juce::String ("-") : juce::String (residentAfterAMinute, 1)) + " MB, before the last minute "
+                          + juce::String (residentAtTheEnd, 1) + " MB; peak " + juce::String (worst));
     }
 
     void realTime (Report& report, Host& host)
