@@ -327,13 +327,23 @@ std::optional<int> Halvorine::savedProgram (const juce::ValueTree& tree) const
 // - any other value is the one the parameter makes of it: clamped to its range and on its grid;
 // - a parameter's later children, and a child's other properties, go: a damaged state can name
 //   a parameter twice or give a property twice, and would be read by the first and saved by the
-//   last. Children of unknown parameters are kept as they are.
+//   last. Children of unknown parameters are kept, each property once.
 juce::ValueTree Halvorine::completeRestoredTree (const juce::ValueTree& restored) const
 {
     static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
 
-    juce::ValueTree tree (restored.getType());
-    tree.copyPropertiesFrom (restored, nullptr);
+    // A damaged state can give a property twice: the tree reads the first, a save writes the
+    // last. Only the first is kept.
+    const auto firstOfEachProperty = [] (const juce::ValueTree& from)
+    {
+        juce::ValueTree to (from.getType());
+        for (int i = 0; i < from.getNumProperties(); ++i)
+            if (const auto name = from.getPropertyName (i); ! to.hasProperty (name))
+                to.setProperty (name, from.getProperty (name), nullptr);
+        return to;
+    };
+
+    auto tree = firstOfEachProperty (restored);
     std::array<bool, params::count> given {};
 
     const auto valueFor = [this] (size_t index, const juce::ValueTree& child)
@@ -358,7 +368,12 @@ juce::ValueTree Halvorine::completeRestoredTree (const juce::ValueTree& restored
         const auto id = child.getProperty (idProperty).toString();
         const auto known = std::find_if (params::ids.begin(), params::ids.end(), [&] (const char* p) { return id == p; });
         if (known == params::ids.end())
-            tree.appendChild (child.createCopy(), nullptr);
+        {
+            auto kept = firstOfEachProperty (child);
+            for (const auto& grandchild : child)
+                kept.appendChild (grandchild.createCopy(), nullptr);
+            tree.appendChild (kept, nullptr);
+        }
         else if (const auto index = (size_t) (known - params::ids.begin()); ! given[index])
             tree.appendChild (childFor (index, child), nullptr);
     }

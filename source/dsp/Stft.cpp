@@ -21,11 +21,17 @@ namespace
         fftwf_plan forward = nullptr, inverse = nullptr;            // in place
         fftwf_plan forwardApart = nullptr, inverseApart = nullptr;  // out of place, aligned
 
+        // The one lock for FFTW's planner in this process: planning and destroying plans are
+        // not safe from two threads at once.
+        static std::mutex& planner()
+        {
+            static std::mutex lock;
+            return lock;
+        }
+
         Plans()
         {
-            // The one lock for FFTW's planner in this process.
-            static std::mutex planner;
-            const std::lock_guard<std::mutex> lock (planner);
+            const std::lock_guard<std::mutex> lock (planner());
             auto* buffer = fftwf_alloc_complex ((size_t) Stft::numBins);
             auto* real = reinterpret_cast<float*> (buffer);
             forward = fftwf_plan_dft_r2c_1d (Stft::size, real, buffer, FFTW_ESTIMATE | FFTW_UNALIGNED);
@@ -37,6 +43,19 @@ namespace
             fftwf_free (samples);
             fftwf_free (buffer);
         }
+
+        // When the library goes (a host unloading the plug-in), its plans go with it: FFTW is
+        // shared with the rest of the process, which keeps it loaded.
+        ~Plans()
+        {
+            const std::lock_guard<std::mutex> lock (planner());
+            for (auto* plan : { forward, inverse, forwardApart, inverseApart })
+                if (plan != nullptr)
+                    fftwf_destroy_plan (plan);
+        }
+
+        Plans (const Plans&) = delete;
+        Plans& operator= (const Plans&) = delete;
     };
 
     const Plans& plans()

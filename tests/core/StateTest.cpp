@@ -200,8 +200,8 @@ TEST (State, partialAndOddChildrenAreAppliedOneByOne)
 }
 
 // What a damaged state restores is what a state saved afterwards says: a value outside its
-// range, one with text after the number, one given twice (the state reads the first and would
-// write the last) are saved as the values the parameters took.
+// range, one with text after the number, a value or an id given twice (the state reads the
+// first and would write the last) are saved as the values the parameters took.
 TEST (State, aStateSavedAfterADamagedOneSaysWhatTheParametersHold)
 {
     struct Case { const char* what; const char* child; const char* id; float expected; };
@@ -210,7 +210,8 @@ TEST (State, aStateSavedAfterADamagedOneSaysWhatTheParametersHold)
                     Case { "a value given twice",      "<PARAM id=\"glitch_level\" value=\"3\" value=\"4\"/>", "glitch_level", 3 },
                     Case { "an id given twice",        "<PARAM id=\"master\" id=\"input\" value=\"-6\"/>", "master", -6 },
                     Case { "a parameter named twice",  "<PARAM id=\"bloom_mode\" value=\"1\"/><PARAM id=\"bloom_mode\" id=\"ghost_mode\" value=\"4\"/>",
-                           "bloom_mode", 1 } })
+                           "bloom_mode", 1 },
+                    Case { "a parameter named second", "<PARAM id=\"future\" id=\"ghost_mode\" value=\"4\"/>", "ghost_mode", 0 } })
     {
         SCOPED_TRACE (c.what);
         Halvorine p, q;
