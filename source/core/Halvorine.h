@@ -86,7 +86,9 @@ private:
     std::array<std::atomic<float>*, params::count> raw {};
     ChoiceMemory lastChoice;
     std::atomic<int> currentProgram { 0 };   // the factory preset chosen last, saved with the state
-    std::mutex programOrState;               // a program change and a state restore, one at a time
+    // A program change and a state restore, one at a time. Recursive: a program's values reach
+    // the host while it is held, and a host may answer by choosing the program again.
+    std::recursive_mutex programOrState;
     inline static const juce::Identifier programProperty { "program" };   // on the saved state's root
     bool prepared = false;   // a host that processes before preparing gets silence
 

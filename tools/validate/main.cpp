@@ -122,7 +122,7 @@ int main (int argc, char* argv[])
 
     // The checks on several threads and the editors last, from a thread of their own: a host's
     // message thread keeps dispatching meanwhile.
-    std::thread editors ([&]
+    std::thread ownThread ([&]
     {
         if (soakOnly)
             return juce::MessageManager::getInstance()->stopDispatchLoop();
@@ -137,7 +137,7 @@ int main (int argc, char* argv[])
         juce::MessageManager::getInstance()->stopDispatchLoop();
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
-    editors.join();
+    ownThread.join();
 
     if (xErrors > 0)
         std::printf ("(%d X errors reported by the display and ignored, as a host does)\n", xErrors.load());
