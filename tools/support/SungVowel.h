@@ -67,9 +67,9 @@ private:
     {
         double b0 = 0, b2 = 0, a1 = 0, a2 = 0, x1 = 0, x2 = 0, y1 = 0, y2 = 0;
 
-        void setBandPass (double f, double q, double rate)
+        void setBandPass (double f, double q, double sampleRate)
         {
-            const double w = 2 * M_PI * f / rate, alpha = std::sin (w) / (2 * q), a0 = 1 + alpha;
+            const double w = 2 * M_PI * f / sampleRate, alpha = std::sin (w) / (2 * q), a0 = 1 + alpha;
             b0 = alpha / a0;
             b2 = -alpha / a0;
             a1 = -2 * std::cos (w) / a0;
