@@ -24,13 +24,14 @@ bool available (Path path) noexcept
        #else
         case Path::sse2: case Path::avx2: case Path::avx512: return false;
        #endif
+        case Path::neon: return HALVORINE_ISA_NEON != 0;
     }
     return false;
 }
 
 Path widest() noexcept
 {
-    for (auto path : { Path::avx512, Path::avx2, Path::sse2 })
+    for (auto path : { Path::avx512, Path::avx2, Path::sse2, Path::neon })
         if (available (path))
             return path;
     return Path::scalar;
@@ -44,6 +45,7 @@ const char* name (Path path) noexcept
         case Path::sse2:   return "sse2";
         case Path::avx2:   return "avx2";
         case Path::avx512: return "avx512";
+        case Path::neon:   return "neon";
     }
     return "?";
 }
@@ -67,7 +69,7 @@ Choice choose (const char* requested) noexcept
 
     Path path;
     if (! parse (requested, path))
-        return { best, "is not a path (scalar, sse2, avx2, avx512)" };
+        return { best, "is not a path (scalar, sse2, avx2, avx512, neon)" };
     if (! available (path))
         return { best, "is a path this processor or build cannot run" };
     return { path, "" };

@@ -4,12 +4,13 @@
 #include <type_traits>
 
 // Which instruction-set path the vector code runs: chosen once, when the library is loaded,
-// from what the processor has (the widest of AVX-512, AVX2 with FMA and SSE2), unless the
-// environment variable HALVORINE_ISA names another ("sse2", "avx2", "avx512"); a path the
-// processor lacks, or a name that is none of these, is refused with one line on standard error
-// and the widest available path runs. Where the build has no vector paths (not x86-64 with
-// GCC), everything runs the scalar path; without SLEEF, the vector functions come from the C
-// library on every path.
+// from what the processor has (on x86-64 the widest of AVX-512, AVX2 with FMA and SSE2; on
+// 64-bit ARM, AdvSIMD, which every such processor has), unless the environment variable
+// HALVORINE_ISA names another ("scalar", "sse2", "avx2", "avx512", "neon"); a path the processor
+// or the build lacks, or a name that is none of these, is refused with one line on standard
+// error and the widest available path runs. Where the build has no vector paths (x86-64 with
+// another compiler than GCC, other processors), everything runs the scalar path; without SLEEF,
+// the vector functions come from the C library on every path.
 //
 // Every pass that has its own code per path is compiled once per path: `isa::dispatch (body)`
 // calls body inside a function compiled for the active path's instructions, so everything the
@@ -18,15 +19,15 @@
 // library functions (sines, tanh, arc tangents: SLEEF's, one per path) may differ between paths.
 namespace isa
 {
-    enum class Path { scalar, sse2, avx2, avx512 };
+    enum class Path { scalar, sse2, avx2, avx512, neon };
 
-    inline constexpr Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512 };
+    inline constexpr Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512, Path::neon };
 
     bool available (Path) noexcept;   // this build and this processor can run it
     Path widest() noexcept;           // the widest available path
     Path active() noexcept;           // the path the vector code runs now
 
-    const char* name (Path) noexcept;                // "scalar", "sse2", "avx2", "avx512"
+    const char* name (Path) noexcept;                // "scalar", "sse2", "avx2", "avx512", "neon"
     bool parse (const char* text, Path& path) noexcept;
 
     // The path chosen for a given HALVORINE_ISA value (null: not set), and the line to print on
@@ -50,10 +51,17 @@ namespace isa
 
     void use (Path) noexcept;   // what ScopedPath sets; not for the audio thread
 
+    // The x86-64 paths need GCC's function targets; 64-bit ARM has one vector path, AdvSIMD,
+    // the same registers as its scalar path, so it needs nothing of the compiler.
    #if defined (__GNUC__) && ! defined (__clang__) && defined (__x86_64__)
     #define HALVORINE_ISA_PATHS 1
    #else
     #define HALVORINE_ISA_PATHS 0
+   #endif
+   #if defined (__aarch64__)
+    #define HALVORINE_ISA_NEON 1
+   #else
+    #define HALVORINE_ISA_NEON 0
    #endif
 
     // A pass body: `isa::dispatch ([&] () HALVORINE_PASS { ... })`. It is inlined into each
@@ -105,7 +113,8 @@ namespace isa
             case Path::avx512: detail::onAvx512 (body); return;
             case Path::avx2:   detail::onAvx2 (body); return;
             case Path::sse2:
-            case Path::scalar: detail::onSse2 (body); return;
+            case Path::scalar:
+            case Path::neon: detail::onSse2 (body); return;
         }
     }
    #else

@@ -30,6 +30,14 @@
  #define HALVORINE_VECTOR_PATHS 0
 #endif
 
+#if HALVORINE_HAVE_SLEEF && HALVORINE_ISA_NEON
+ #include <arm_neon.h>
+ #include <sleef.h>
+ #define HALVORINE_NEON_FUNCTIONS 1
+#else
+ #define HALVORINE_NEON_FUNCTIONS 0
+#endif
+
 namespace vectormath
 {
 namespace
@@ -209,6 +217,62 @@ namespace
     }
 
    #endif
+
+   #if HALVORINE_NEON_FUNCTIONS
+    // AdvSIMD: SLEEF's functions for it by name, whole vectors straight from the arrays and the
+    // last, short one through a padded copy, as on SSE2.
+    inline float64x2_t applyNeon (DoubleFunction f, float64x2_t v) noexcept
+    {
+        return f == DoubleFunction::cos ? Sleef_cosd2_u10advsimd (v) : Sleef_sind2_u10advsimd (vmulq_n_f64 (v, twoPi));
+    }
+
+    void doublesNeon (DoubleFunction f, const double* x, double* out, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+            vst1q_f64 (out + i, applyNeon (f, vld1q_f64 (x + i)));
+        if (i < n)
+        {
+            const double padded[2] { x[i], 0.0 };
+            double result[2];
+            vst1q_f64 (result, applyNeon (f, vld1q_f64 (padded)));
+            out[i] = result[0];
+        }
+    }
+
+    inline float32x4_t applyNeon (FloatFunction f, float32x4_t x, float32x4_t y) noexcept
+    {
+        switch (f)
+        {
+            case FloatFunction::sin:   return Sleef_sinf4_u10advsimd (x);
+            case FloatFunction::cos:   return Sleef_cosf4_u10advsimd (x);
+            case FloatFunction::atan2: return Sleef_atan2f4_u10advsimd (x, y);
+            case FloatFunction::sinPi: return Sleef_sinpif4_u05advsimd (x);
+            case FloatFunction::tanh:  return Sleef_tanhf4_u10advsimd (x);
+        }
+        return x;
+    }
+
+    void floatsNeon (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
+    {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            vst1q_f32 (out + i, applyNeon (f, vld1q_f32 (a + i), b != nullptr ? vld1q_f32 (b + i) : vdupq_n_f32 (0.0f)));
+        if (i < n)
+        {
+            float x[4] = {}, y[4] = {}, result[4];
+            const int count = n - i;
+            for (int k = 0; k < count; ++k)
+            {
+                x[k] = a[i + k];
+                y[k] = b != nullptr ? b[i + k] : 0.0f;
+            }
+            vst1q_f32 (result, applyNeon (f, vld1q_f32 (x), vld1q_f32 (y)));
+            for (int k = 0; k < count; ++k)
+                out[i + k] = result[k];
+        }
+    }
+   #endif
 }
 
 namespace
@@ -221,6 +285,9 @@ namespace
             case Path::avx512: doublesAvx512 (f, x, out, n); return;
             case Path::avx2: doublesAvx2 (f, x, out, n); return;
             case Path::sse2: doublesSse2 (f, x, out, n); return;
+           #endif
+           #if HALVORINE_NEON_FUNCTIONS
+            case Path::neon: doublesNeon (f, x, out, n); return;
            #endif
             default: doublesScalar (f, x, out, n); return;
         }
@@ -240,6 +307,9 @@ namespace
             case Path::avx512: floatsAvx512 (f, a, b, out, n); return;
             case Path::avx2: floatsAvx2 (f, a, b, out, n); return;
             case Path::sse2: floatsSse2 (f, a, b, out, n); return;
+           #endif
+           #if HALVORINE_NEON_FUNCTIONS
+            case Path::neon: floatsNeon (f, a, b, out, n); return;
            #endif
             default:
                 for (int i = 0; i < n; ++i)
@@ -268,7 +338,7 @@ namespace
     template <typename Reduce>
     void inSingle (FloatFunction f, DoubleFunction reference, const double* x, double* out, int n, Path path, Reduce reduce) noexcept
     {
-        if (path == Path::scalar || ! HALVORINE_VECTOR_PATHS)
+        if (path == Path::scalar || ! (HALVORINE_VECTOR_PATHS || HALVORINE_NEON_FUNCTIONS))
         {
             doublesScalar (reference, x, out, n);
             return;

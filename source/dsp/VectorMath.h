@@ -4,7 +4,7 @@
 
 // Several sines or hyperbolic tangents (and, in single precision, arc tangents, sines and
 // cosines) at once: SLEEF's vectorised functions, one set per instruction-set path (AVX-512,
-// AVX2 with FMA, SSE2), where the build has them; on the scalar path, or without SLEEF, the C
+// AVX2 with FMA, SSE2; AdvSIMD on 64-bit ARM), where the build has them; on the scalar path, or without SLEEF, the C
 // library itself, one value at a time, in double precision. The same inputs on the same path
 // always give the same results.
 namespace vectormath

@@ -56,7 +56,7 @@ TEST (Isa, theEnvironmentVariableIsReadWhenTheLibraryLoads)
 
     setenv ("HALVORINE_ISA", "avx1024", 1);
     const auto refused = childrun::run (HALVORINE_RENDER_PATH, { "--version" }, ".");
-    setenv ("HALVORINE_ISA", "sse2", 1);
+    setenv ("HALVORINE_ISA", isa::name (isa::widest()), 1);
     const auto accepted = childrun::run (HALVORINE_RENDER_PATH, { "--version" }, ".");
     if (present != nullptr)
         setenv ("HALVORINE_ISA", kept.c_str(), 1);
@@ -64,12 +64,9 @@ TEST (Isa, theEnvironmentVariableIsReadWhenTheLibraryLoads)
         unsetenv ("HALVORINE_ISA");
 
     EXPECT_EQ (refused.status, 0);
-    EXPECT_EQ (refused.err, std::string ("halvorine: HALVORINE_ISA=avx1024 is not a path (scalar, sse2, avx2, avx512); running the ")
+    EXPECT_EQ (refused.err, std::string ("halvorine: HALVORINE_ISA=avx1024 is not a path (scalar, sse2, avx2, avx512, neon); running the ")
                                 + isa::name (isa::widest()) + " path\n");
     EXPECT_EQ (accepted.status, 0);
-    if (isa::available (isa::Path::sse2))
-    {
-        EXPECT_EQ (accepted.err, "");
-    }
+    EXPECT_EQ (accepted.err, "");
     EXPECT_FALSE (accepted.out.empty());
 }
