@@ -77,6 +77,33 @@ namespace
         return 0.0f;
     }
 
+   #if HALVORINE_VECTOR_PATHS || HALVORINE_NEON_FUNCTIONS
+    // Single precision four lanes at a time (SSE2, AdvSIMD): apply (x, y, out) takes four values
+    // of each argument and writes four results. Whole vectors straight from the arrays (zeros
+    // for a missing second argument); the last, short one through a padded copy.
+    template <typename Apply>
+    void inFours (const float* a, const float* b, float* out, int n, Apply apply) noexcept
+    {
+        static constexpr float zeros[4] {};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            apply (a + i, b != nullptr ? b + i : zeros, out + i);
+        if (i < n)
+        {
+            float x[4] = {}, y[4] = {}, result[4];
+            const int count = n - i;
+            for (int k = 0; k < count; ++k)
+            {
+                x[k] = a[i + k];
+                y[k] = b != nullptr ? b[i + k] : 0.0f;
+            }
+            apply (x, y, result);
+            for (int k = 0; k < count; ++k)
+                out[i + k] = result[k];
+        }
+    }
+   #endif
+
    #if HALVORINE_VECTOR_PATHS
     // Whole vectors straight from the arrays; the last, short one through a padded copy (or,
     // with AVX-512, a masked load and store). Padding lanes are zero and their results unused.
@@ -146,22 +173,10 @@ namespace
 
     void floatsSse2 (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps (out + i, applySse2 (f, _mm_loadu_ps (a + i), b != nullptr ? _mm_loadu_ps (b + i) : _mm_setzero_ps()));
-        if (i < n)
+        inFours (a, b, out, n, [f] (const float* x, const float* y, float* o)
         {
-            float x[4] = {}, y[4] = {}, result[4];
-            const int count = n - i;
-            for (int k = 0; k < count; ++k)
-            {
-                x[k] = a[i + k];
-                y[k] = b != nullptr ? b[i + k] : 0.0f;
-            }
-            _mm_storeu_ps (result, applySse2 (f, _mm_loadu_ps (x), _mm_loadu_ps (y)));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
-        }
+            _mm_storeu_ps (o, applySse2 (f, _mm_loadu_ps (x), _mm_loadu_ps (y)));
+        });
     }
 
     __attribute__ ((target ("avx2,fma"))) inline __m256 applyAvx2 (FloatFunction f, __m256 x, __m256 y) noexcept
@@ -220,7 +235,7 @@ namespace
 
    #if HALVORINE_NEON_FUNCTIONS
     // AdvSIMD: SLEEF's functions for it by name, whole vectors straight from the arrays and the
-    // last, short one through a padded copy, as on SSE2.
+    // last, short one through a padded copy.
     inline float64x2_t applyNeon (DoubleFunction f, float64x2_t v) noexcept
     {
         return f == DoubleFunction::cos ? Sleef_cosd2_u10advsimd (v) : Sleef_sind2_u10advsimd (vmulq_n_f64 (v, twoPi));
@@ -255,22 +270,10 @@ namespace
 
     void floatsNeon (FloatFunction f, const float* a, const float* b, float* out, int n) noexcept
     {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            vst1q_f32 (out + i, applyNeon (f, vld1q_f32 (a + i), b != nullptr ? vld1q_f32 (b + i) : vdupq_n_f32 (0.0f)));
-        if (i < n)
+        inFours (a, b, out, n, [f] (const float* x, const float* y, float* o)
         {
-            float x[4] = {}, y[4] = {}, result[4];
-            const int count = n - i;
-            for (int k = 0; k < count; ++k)
-            {
-                x[k] = a[i + k];
-                y[k] = b != nullptr ? b[i + k] : 0.0f;
-            }
-            vst1q_f32 (result, applyNeon (f, vld1q_f32 (x), vld1q_f32 (y)));
-            for (int k = 0; k < count; ++k)
-                out[i + k] = result[k];
-        }
+            vst1q_f32 (o, applyNeon (f, vld1q_f32 (x), vld1q_f32 (y)));
+        });
     }
    #endif
 }
