@@ -1,8 +1,8 @@
 // halvorine-compare: how far apart two renders of the same input are.
 //
-// usage: halvorine-compare REFERENCE OTHER
+// usage: halvorine-compare [--from SECONDS] [--to SECONDS] REFERENCE OTHER
 //
-// Prints, per channel, the signal-to-difference ratio (the reference's energy over the energy of
+// Prints, per channel (over the stretch between --from and --to, by default the whole files), the signal-to-difference ratio (the reference's energy over the energy of
 // the sample-by-sample difference, in dB), and how far the two envelopes stand apart: the median
 // and the 95th percentile of the level difference between them in 10 ms frames (frames within
 // 60 dB of the loudest), and the largest level difference of any third-octave band (25 Hz to
@@ -91,6 +91,9 @@ int main (int argc, char* argv[])
     std::string paths[2];
     app.add_option ("REFERENCE", paths[0], "the render taken as right")->required()->type_name ("");
     app.add_option ("OTHER", paths[1], "the render compared with it")->required()->type_name ("");
+    double from = 0.0, to = INFINITY;
+    app.add_option ("--from", from, "compare from this many seconds in (default: the start)")->check (CLI::NonNegativeNumber);
+    app.add_option ("--to", to, "compare up to this many seconds in (default: the end)")->check (CLI::NonNegativeNumber);
     if (const auto status = commandline::parse (app, argc, argv))
         return *status;
 
@@ -119,11 +122,19 @@ int main (int argc, char* argv[])
         rate = reader->sampleRate;
     }
 
-    const int length = audio[0].getNumSamples(), frame = std::max (1, (int) (0.01 * rate));
+    const int samples = audio[0].getNumSamples();
+    const auto at = [&] (double seconds) { return (int) std::min ((double) samples, std::round (seconds * rate)); };
+    const int begin = at (from), end = at (to), length = end - begin, frame = std::max (1, (int) (0.01 * rate));
+    if (length <= 0)
+    {
+        std::fprintf (stderr, "halvorine-compare: nothing to compare between %g and %g seconds (the files last %g)\n",
+                      from, to, samples / rate);
+        return 2;
+    }
     for (int ch = 0; ch < audio[0].getNumChannels(); ++ch)
     {
-        const float* a = audio[0].getReadPointer (ch);
-        const float* b = audio[1].getReadPointer (ch);
+        const float* a = audio[0].getReadPointer (ch) + begin;
+        const float* b = audio[1].getReadPointer (ch) + begin;
 
         double signal = 0.0, difference = 0.0;
         for (int n = 0; n < length; ++n)
