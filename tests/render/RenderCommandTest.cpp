@@ -361,3 +361,38 @@ TEST (ToolCommandLines, theRenderersManualPageComesFromItsHelp)
     for (const char* option : { "\\-\\-set", "\\-\\-block", "\\-\\-seed", "\\-\\-tail", "\\-\\-list\\-params", "\\-\\-version" })
         EXPECT_TRUE (page.contains (option)) << option;
 }
+
+// halvorine-compare over a stretch: two sines alike for their first second, apart after it.
+TEST_F (RenderCommand, compareMeasuresOnlyTheStretchAskedFor)
+{
+    const auto a = writeSound ("a.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000, 16000);
+    const auto b = writeSound ("b.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 8000, 16000);
+    {
+        SF_INFO info {};
+        SNDFILE* f = sf_open (b.getFullPathName().toRawUTF8(), SFM_RDWR, &info);
+        ASSERT_NE (f, nullptr);
+        std::vector<float> late (8000, 0.0f);   // the second second silent
+        sf_seek (f, 8000, SEEK_SET);
+        sf_writef_float (f, late.data(), 8000);
+        sf_close (f);
+    }
+    const auto compare = [this] (std::vector<std::string> args)
+    {
+        args.insert (args.end(), { "a.wav", "b.wav" });
+        return childrun::run (HALVORINE_COMPARE_PATH, args, folder.getFullPathName().toStdString());
+    };
+
+    struct Case { std::vector<std::string> span; bool alike; };
+    for (const auto& c : { Case { { "--to", "1" }, true }, Case { { "--from", "0.5", "--to", "1" }, true },
+                           Case { {}, false }, Case { { "--from", "1" }, false }, Case { { "--to", "1.01" }, false } })
+    {
+        const auto r = compare (c.span);
+        SCOPED_TRACE (c.span.empty() ? "whole" : c.span[0] + " " + c.span[1]);
+        EXPECT_EQ (r.status, 0) << r.err;
+        EXPECT_EQ (r.out.find ("sdr inf dB") != std::string::npos, c.alike) << r.out;
+    }
+
+    const auto past = compare ({ "--from", "3" });
+    EXPECT_EQ (past.status, 2);
+    EXPECT_NE (past.err.find ("nothing to compare"), std::string::npos) << past.err;
+}
