@@ -10,6 +10,10 @@
 #  - activate() resets the processor if it has run since it was last prepared, as the LV2
 #    contract asks (a host's trial run at loading is otherwise never undone); the parameters
 #    keep their values.
+#  - an instance is destroyed while the plug-in's message thread is held between messages, as
+#    JUCE's VST3 wrapper releases its processor: the processor's parameter tree copies the values
+#    into itself on a timer on that thread, and a host freeing the instance during that callback
+#    freed the tree under it (a crash at unloading, seen under load).
 # Each mend names the exact text it replaces; configuring stops if that text is not there.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -135,6 +139,51 @@ function (halvorine_mend_lv2_wrapper)
 
     void connect (uint32_t port, void* data)
 ]==] "LV2: values announced from the start")
+
+    _halvorine_mend (text [==[
+    void connect (uint32_t port, void* data)
+    {
+        ports.connect ((int) port, data);
+    }
+]==] [==[
+   #if JUCE_LINUX || JUCE_BSD
+    // The processor's parameter tree copies the parameter values into itself on a timer, on the
+    // message thread. When that thread is this plug-in's own, it is held between messages from
+    // here until the processor is gone (the lock is the member destroyed just after it), so the
+    // callback never runs on a tree being freed. A host driving the messages itself (an editor
+    // open) dispatches them on its own thread, the one that frees the instance.
+    ~LV2PluginInstance()
+    {
+        if (messageThread->isRunning() && ! MessageManager::getInstance()->isThisTheMessageThread())
+            heldWhileDestroying.emplace();
+    }
+   #endif
+
+    void connect (uint32_t port, void* data)
+    {
+        ports.connect ((int) port, data);
+    }
+]==] "LV2: the message thread held while an instance is destroyed")
+
+    _halvorine_mend (text [==[
+    SharedResourcePointer<MessageThread> messageThread;
+   #endif
+
+    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();
+]==] [==[
+    SharedResourcePointer<MessageThread> messageThread;
+    std::optional<MessageManagerLock> heldWhileDestroying;   // released after the processor goes, before the thread stops
+   #endif
+
+    std::unique_ptr<AudioProcessor> processor = createProcessorInstance();
+]==] "LV2: the lock held while destroying")
+
+    _halvorine_mend (text [==[
+#include <fstream>
+]==] [==[
+#include <fstream>
+#include <optional>
+]==] "LV2: std::optional")
 
     _halvorine_mend (text [==[
     void activate() {}

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <sstream>
+#include <thread>
 
 namespace
 {
@@ -257,6 +259,31 @@ TEST (Lv2Instance, activatingAgainSoundsAsAFreshInstance)
     reactivated.requestProperties();
     reactivated.run (std::vector<float> (64, 0.0f));
     EXPECT_EQ (reactivated.announced.at ("drone_level"), 25.0f);
+}
+
+// A host frees an instance whenever it likes, also while the plug-in's message thread is copying
+// the parameter values into the saved-state tree (every 20 ms while they change). Freed under that
+// callback, the tree was read after it had gone: a crash at unloading, seldom and under load. Each
+// instance here is freed with its values changing, at a different moment of the callback's period;
+// a regression shows as an occasional crash of this test, not every run.
+TEST (Lv2Instance, isFreedSafelyWhileItsValuesAreBeingCopied)
+{
+    const std::vector<float> block (64, 0.0f);
+    for (int cycle = 0; cycle < 24; ++cycle)
+    {
+        Lv2Instance p (48000.0, 64);
+        ASSERT_TRUE (p.valid());
+        p.activate();
+        // The tree's timer first runs after 100 ms, then every 20 ms while values change.
+        const auto freeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds (100 + (cycle * 7) % 40);
+        for (int k = 0; std::chrono::steady_clock::now() < freeAt; ++k)
+        {
+            for (const auto& [id, value] : defaults)
+                p.setParameter (id, (k % 2 == 0) ? value : 1.0f);
+            p.run (block);
+            std::this_thread::sleep_for (std::chrono::microseconds (500));
+        }
+    }
 }
 
 // The presets a host finds in the bundle, loaded by name as a host restores one: the plug-in
