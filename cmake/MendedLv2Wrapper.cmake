@@ -7,9 +7,8 @@
 #    declared in the manifest too, where hosts compare bundles.
 #  - an instance tells the host every parameter's value after instantiation and whenever the
 #    host asks (patch:Get); a host showed zeros until something changed.
-#  - activate() resets the processor if it has run since it was last prepared, as the LV2
-#    contract asks (a host's trial run at loading is otherwise never undone); the parameters
-#    keep their values.
+#  - activate() resets the processor, as the LV2 contract asks (a host's trial run at loading
+#    was otherwise never undone); the parameters keep their values.
 #  - an instance is destroyed while the plug-in's message thread is held between messages, as
 #    JUCE's VST3 wrapper releases its processor: the processor's parameter tree copies the values
 #    into itself on a timer on that thread, and a host freeing the instance during that callback
@@ -188,28 +187,14 @@ function (halvorine_mend_lv2_wrapper)
     _halvorine_mend (text [==[
     void activate() {}
 ]==] [==[
-    // Activation resets all internal state. An instance that has run since it was prepared is
-    // prepared afresh (the host calls this outside run()); its parameters keep their values.
+    // Activation resets all internal state (the host calls this outside run()); the parameters
+    // keep their values.
     void activate()
     {
-        if (! hasRun)
-            return;
-
         const ScopedLock lock { processor->getCallbackLock() };
-        processor->releaseResources();
-        prepare (processor->getSampleRate(), processor->getBlockSize());
-        hasRun = false;
+        processor->reset();
     }
 ]==] "LV2: activate() resets")
-
-    _halvorine_mend (text [==[
-        midi.clear();
-        playHead.invalidate();
-]==] [==[
-        hasRun = true;
-        midi.clear();
-        playHead.invalidate();
-]==] "LV2: run() noted")
 
     _halvorine_mend (text [==[
             patchSetHelper.processPatchSet (event, Callback { *this });
@@ -221,13 +206,6 @@ function (halvorine_mend_lv2_wrapper)
                 if (reinterpret_cast<const LV2_Atom_Object*> (&event->body)->body.otype == mLV2_PATCH__Get)
                     parameters.announceAll();
 ]==] "LV2: patch:Get answered")
-
-    _halvorine_mend (text [==[
-    std::atomic<bool> shouldSendStateChange { false };
-]==] [==[
-    std::atomic<bool> shouldSendStateChange { false };
-    bool hasRun = false;   // since the processor was last prepared
-]==] "LV2: the run flag")
 
     _halvorine_mend (text [==[
     X (LV2_PATCH__Set)

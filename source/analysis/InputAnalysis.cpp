@@ -8,27 +8,36 @@
 void InputAnalysis::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    damping = 1.0;
+    g = 2.0 * std::sin (M_PI * std::min (0.2 * sampleRate, 3000.0) / sampleRate);
+    tickPeriod = std::max (1, (int) (0.02 * sampleRate));
+
+    pitchRing.resize (ringSize);
+    cmndf.resize (1001);
+    sums.resize (maxLag + 1);
+    nextSums.resize (maxLag + 1);
+    recent.resize (2 * ringSize);
+    reset();
+}
+
+void InputAnalysis::reset() noexcept
+{
     levelEnv = { 10.0, 300.0, 0.0 };
     highEnv  = { 5.0, 500.0, 0.0 };
     noteEnv  = { 8.0, 8.0, 0.0 };
-
     low = band = 0.0;
-    damping = 1.0;
-    g = 2.0 * std::sin (M_PI * std::min (0.2 * sampleRate, 3000.0) / sampleRate);
-
-    tickPeriod = std::max (1, (int) (0.02 * sampleRate));
     tickCounter = 0;
 
-    pitchRing.assign (ringSize, 0.0);
-    cmndf.assign (1001, 0.0);
+    std::fill (pitchRing.begin(), pitchRing.end(), 0.0);
+    std::fill (cmndf.begin(), cmndf.end(), 0.0);
     writeIndex = 0;
     hopCounter = 0;
 
     // The history before set-up is silence: its terms are all zero, and a sum of zeros is the
     // zero the sums start from.
-    sums.assign (maxLag + 1, 0.0);
-    nextSums.assign (maxLag + 1, 0.0);
-    recent.assign (2 * ringSize, 0.0);
+    std::fill (sums.begin(), sums.end(), 0.0);
+    std::fill (nextSums.begin(), nextSums.end(), 0.0);
+    std::fill (recent.begin(), recent.end(), 0.0);
     newest = 0;
     waiting = 0;
 

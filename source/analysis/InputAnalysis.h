@@ -57,6 +57,8 @@ struct InputAnalysis
     bool hasPitch = false;     // a pitch was accepted since prepare
 
     void prepare (double newSampleRate);
+    // Everything prepare clears (followers, history, sums, published values), allocation-free.
+    void reset() noexcept;
     void process (double v) noexcept;
 
     // One detection on the present history, its sums taken at once (process runs the same

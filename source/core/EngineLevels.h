@@ -29,10 +29,10 @@ struct EngineLevels
 
     std::array<LinearRamp<double>, count> ramps;
 
-    EngineLevels() noexcept { prepare(); }
+    EngineLevels() noexcept { reset(); }
 
     // Everything at 0, so the first block fades every engine in from silence.
-    void prepare() noexcept
+    void reset() noexcept
     {
         for (auto& r : ramps)
         {

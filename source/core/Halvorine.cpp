@@ -38,9 +38,9 @@ Halvorine::~Halvorine() = default;
 
 const juce::String Halvorine::getName() const { return "Halvorine"; }
 
+// Sizes every block for the rate (each prepare clears what it sized), then starts the frame afresh.
 void Halvorine::prepareToPlay (double sampleRate, int)
 {
-    // In this order, so a second prepare fully resets the sound.
     dcBlocker.prepare (sampleRate);
     analysis.prepare (sampleRate);
     drone.prepare (sampleRate);
@@ -49,15 +49,38 @@ void Halvorine::prepareToPlay (double sampleRate, int)
     ghost.prepare (sampleRate);
     evo.prepare (sampleRate);
     output.prepare (sampleRate);
-    levels.prepare();
-
     inputGain.setLength (gainRampSeconds, sampleRate);
-    inputGain.reset (gainFromDecibels (raw[params::input]->load()));
     masterGain.setLength (gainRampSeconds, sampleRate);
-    masterGain.reset (gainFromDecibels (raw[params::master]->load()));
 
-    lastChoice.reset();
+    startAfresh();
     prepared = true;
+}
+
+// The sound as prepareToPlay leaves it, without allocating: every line silent, every engine in
+// its first mode (the next block hands the chosen ones over again), the levels fading in. A VST3
+// host stopping its processing lands here, as does an LV2 host activating the plug-in.
+void Halvorine::reset()
+{
+    if (! prepared)
+        return;
+
+    dcBlocker.reset();
+    analysis.reset();
+    drone.reset();
+    bloom.reset();
+    glitch.reset();
+    ghost.reset();
+    evo.reset();
+    output.reset();
+    startAfresh();
+}
+
+void Halvorine::startAfresh() noexcept
+{
+    levels.reset();
+    inputGain.reset (gainFromDecibels (raw[params::input]->load()));
+    masterGain.reset (gainFromDecibels (raw[params::master]->load()));
+    lastChoice.reset();
 }
 
 void Halvorine::releaseResources() {}

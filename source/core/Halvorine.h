@@ -24,7 +24,7 @@
 //
 // Threads: the audio thread runs processBlock only; it reads the parameters through their
 // atomic raw values and publishes the six meters with atomic stores. Everything else
-// (construction, prepare, state, editor) happens while the host is not processing or on
+// (construction, prepare, reset, state, editor) happens while the host is not processing or on
 // the message thread, except program changes and state restores, which hosts make from
 // threads of their own: those two take turns.
 class Halvorine : public juce::AudioProcessor
@@ -36,6 +36,7 @@ public:
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
+    void reset() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
     double getTailLengthSeconds() const override;
@@ -92,6 +93,7 @@ private:
     inline static const juce::Identifier programProperty { "program" };   // on the saved state's root
     bool prepared = false;   // a host that processes before preparing gets silence
 
+    void startAfresh() noexcept;   // the frame's own state: levels, gains, choices
     void handOverChoice (int parameter, int index) noexcept;
     juce::ValueTree completeRestoredTree (const juce::ValueTree& restored) const;
     std::optional<int> savedProgram (const juce::ValueTree& tree) const;

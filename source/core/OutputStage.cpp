@@ -5,17 +5,23 @@
 void OutputStage::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
-
     filterL.prepare (sampleRate);
-    filterL.setParams (filterFrequency, filterResonance);
     filterR.prepare (sampleRate);
-    filterR.setParams (filterFrequency, filterResonance);
-
     delayL.prepare (2.0, sampleRate);
     delayR.prepare (2.0, sampleRate);
     leftReadDelay  = 0.4 * sampleRate;
     rightReadDelay = 0.55 * sampleRate;
-
-    envL = envR = 0.0;
     releaseL = releaseR = std::exp (-1.0 / (releaseSeconds * sampleRate));
+    reset();
+}
+
+void OutputStage::reset() noexcept
+{
+    filterL.reset();
+    filterL.setParams (filterFrequency, filterResonance);
+    filterR.reset();
+    filterR.setParams (filterFrequency, filterResonance);
+    delayL.reset();
+    delayR.reset();
+    envL = envR = 0.0;
 }

@@ -23,6 +23,7 @@ struct OutputStage
     static constexpr double releaseSeconds = 0.12;
 
     void prepare (double newSampleRate);
+    void reset() noexcept;   // filters, cross-feed lines and limiters cleared
 
     // Takes the mix, returns the limited pair (before the master gain).
     void process (double left, double right, double& outL, double& outR) noexcept

@@ -16,8 +16,10 @@ struct DcBlocker
     void prepare (double sampleRate) noexcept
     {
         r = std::exp (-2.0 * M_PI * cornerHz / sampleRate);
-        x1 = y1 = 0.0;
+        reset();
     }
+
+    void reset() noexcept { x1 = y1 = 0.0; }
 
     double process (double x) noexcept
     {

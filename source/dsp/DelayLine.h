@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,8 +20,15 @@ struct DelayLine
         while (size < n)
             size *= 2;
 
-        buffer.assign ((size_t) size, 0.0);
+        buffer.resize ((size_t) size);
         mask = size - 1;
+        reset();
+    }
+
+    // Silence in every slot, the next write at the start.
+    void reset() noexcept
+    {
+        std::fill (buffer.begin(), buffer.end(), 0.0);
         writeIndex = 0;
     }
 

@@ -13,9 +13,15 @@ struct ResonantLowpass
 
     void prepare (double newSampleRate) noexcept
     {
-        y1 = y2 = 0.0;
         sampleRate = newSampleRate;
-        frequency = -1.0;   // the next setParams always recomputes
+        reset();
+    }
+
+    // Clears the history; the coefficients stay, but the next setParams always recomputes them.
+    void reset() noexcept
+    {
+        y1 = y2 = 0.0;
+        frequency = -1.0;
     }
 
     // Compares before it computes: callers may call this every sample.

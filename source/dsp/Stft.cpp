@@ -92,24 +92,22 @@ void Stft::prepare (Callback newCallback, Transforms kind)
     for (int i = 0; i < size; ++i)
         window[(size_t) i] = 0.5f * (1.0f - std::cos (2.0f * (float) M_PI * (float) i / (float) size));
 
-    inRing.assign ((size_t) size, 0.0f);
-    outRing.assign ((size_t) (2 * size), 0.0f);
+    inRing.resize ((size_t) size);
+    outRing.resize ((size_t) (2 * size));
     if (work == nullptr)
         work.reset (fftwf_alloc_real ((size_t) (2 * numBins)));
-    std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
     if (kind == Transforms::apart && separateSpectrum == nullptr)
         separateSpectrum.reset (fftwf_alloc_real ((size_t) (2 * numBins)));
     if (kind == Transforms::inPlace)
         separateSpectrum.reset();
     spectrum = separateSpectrum != nullptr ? separateSpectrum.get() : work.get();
-    inPos = outPos = hopCount = 0;
 
-    // The round trip's gain, measured, so nothing depends on how the transforms scale.
+    // The round trip's gain, measured on an impulse, so nothing depends on how the transforms scale.
+    std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
     work[0] = 1.0f;
     forward (work.get(), spectrum);
     inverse (spectrum, work.get());
     const float g = work[0];
-    std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
 
     // Every output sample collects N / hop frames, each windowed twice.
     float s = 0.0f;
@@ -117,6 +115,18 @@ void Stft::prepare (Callback newCallback, Transforms kind)
         s += window[(size_t) (k * hop)] * window[(size_t) (k * hop)];
 
     outGain = 1.0f / (g * s);
+
+    reset();
+}
+
+void Stft::reset() noexcept
+{
+    std::fill (inRing.begin(), inRing.end(), 0.0f);
+    std::fill (outRing.begin(), outRing.end(), 0.0f);
+    std::fill (work.get(), work.get() + 2 * numBins, 0.0f);
+    if (separateSpectrum != nullptr)
+        std::fill (separateSpectrum.get(), separateSpectrum.get() + 2 * numBins, 0.0f);
+    inPos = outPos = hopCount = 0;
 }
 
 void Stft::doFrame() noexcept

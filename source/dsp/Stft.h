@@ -43,6 +43,9 @@ public:
 
     // Allocates; starts from a clean state every time.
     void prepare (Callback newCallback, Transforms = Transforms::inPlace);
+    // Back to the clean state prepare leaves: silence in, nothing pending out, the next frame a
+    // whole hop away. Allocation-free; only after a prepare.
+    void reset() noexcept;
 
     float processSample (float x) noexcept
     {

@@ -24,6 +24,18 @@ void BloomEngine::prepare (double newSampleRate)
     combLine.prepare (0.025, sampleRate);
 
     smear.prepare();
+    reset();
+}
+
+void BloomEngine::reset() noexcept
+{
+    inputFilter.reset();
+    feedbackFilter.reset();
+    textureFilter.reset();
+    earlyLine.reset();
+    bloomLine.reset();
+    combLine.reset();
+    smear.reset();
 
     // Mode 0 without a glide.
     setMode (0);

@@ -45,6 +45,9 @@ public:
     static constexpr double glideSeconds = 0.3;     // voice level and comb, on a mode change
 
     void prepare (double newSampleRate);
+    // Mode 0 and texture Off without a glide, filters, lines and smear cleared. The texture
+    // LFO's and the ring modulator's phases run on, as across a prepare.
+    void reset() noexcept;
     void setMode (int index) noexcept;
     void setTexture (int index) noexcept;
     void process (double x, double& left, double& right) noexcept;

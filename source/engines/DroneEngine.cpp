@@ -10,12 +10,17 @@
 void DroneEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    filterShape.prepare (sampleRate);
+    reset();
+}
 
+void DroneEngine::reset() noexcept
+{
     static constexpr double presetChord[numVoices] = { 220.0, 110.0, 329.6, 440.0, 659.3, 880.0 };
     for (int k = 0; k < numVoices; ++k)
         voiceFreq[(size_t) k].reset (presetChord[k]);
     voices = {};
-    filterShape.prepare (sampleRate);
+    filterShape.reset();
     filterShape.setParams (800.0, 0.4);
 
     amplitude.reset (0.1);

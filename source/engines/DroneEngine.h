@@ -28,6 +28,7 @@ public:
     };
 
     void prepare (double newSampleRate);
+    void reset() noexcept;   // the preset chord, mode 0, every voice's phases and filter cleared
     void setMode (int index) noexcept;
     void setNote (double note) noexcept;
     void setDynamics (double loudness, double brightness) noexcept;

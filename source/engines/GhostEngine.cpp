@@ -11,12 +11,20 @@ void GhostEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     inputTone.prepare (sampleRate);
-    inputTone.setParams (3000.0, 0.3);
     outputTone.prepare (sampleRate);
-    outputTone.setParams (1500.0, 0.3);
-
     octaveShifter.prepare (0.5);
     tail.prepare (8.0, sampleRate);
+    reset();
+}
+
+void GhostEngine::reset() noexcept
+{
+    inputTone.reset();
+    inputTone.setParams (3000.0, 0.3);
+    outputTone.reset();
+    outputTone.setParams (1500.0, 0.3);
+    octaveShifter.reset();
+    tail.reset();
 
     drive = restingDrive;
     feedTarget = restingDrive.value;

@@ -40,6 +40,7 @@ public:
     static constexpr double outputCeiling = 0.7;
 
     void prepare (double newSampleRate);
+    void reset() noexcept;   // mode 0, the resting drive, filters, shifter and line cleared
     void setMode (int index) noexcept;
     void setLoudness (double loudness) noexcept;
     double process (double voice) noexcept;

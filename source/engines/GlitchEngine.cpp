@@ -10,12 +10,20 @@ void GlitchEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
     sourceLength = std::max ((int) (0.6 * sampleRate), shortestRing);
-    source.assign ((size_t) sourceLength, 0.0);
+    source.resize ((size_t) sourceLength);
+    tone.prepare (sampleRate);
+    echo.prepare (1.0, sampleRate);
+    reset();
+}
+
+void GlitchEngine::reset() noexcept
+{
+    std::fill (source.begin(), source.end(), 0.0);
     writePos = 0;
     readPos = 0.0;
 
-    tone.prepare (sampleRate);
-    echo.prepare (1.0, sampleRate);
+    tone.reset();
+    echo.reset();
     leftDelay.reset (0.12 * sampleRate);
     rightDelay.reset (0.28 * sampleRate);
 

@@ -33,6 +33,9 @@ public:
     static constexpr int shortestRing = 6;
 
     void prepare (double newSampleRate);
+    // Mode 0, the ring, the filter and the echoes cleared. The wobble's and the ring
+    // modulator's phases run on, as across a prepare.
+    void reset() noexcept;
     void setMode (int index) noexcept;
     void process (double input, double& left, double& right) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.

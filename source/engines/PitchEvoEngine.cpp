@@ -10,6 +10,18 @@
 void PitchEvoEngine::prepare (double newSampleRate)
 {
     sampleRate = newSampleRate;
+    for (size_t v = 0; v < 3; ++v)
+    {
+        echo[v].prepare (4.0, sampleRate);
+        loopTone[v].prepare (sampleRate);
+    }
+    outLeft.prepare (sampleRate);
+    outRight.prepare (sampleRate);
+    reset();
+}
+
+void PitchEvoEngine::reset() noexcept
+{
     noteWalker.reset();
 
     static constexpr double startHz[3] = { 110.0, 146.8, 164.8 };
@@ -19,17 +31,17 @@ void PitchEvoEngine::prepare (double newSampleRate)
     {
         glide[v].reset (startHz[v]);
         fundamental[v].phase = octave[v].phase = 0.0;
-        echo[v].prepare (4.0, sampleRate);
+        echo[v].reset();
         echoTime[v] = echoSeconds[v] * sampleRate;
-        loopTone[v].prepare (sampleRate);
+        loopTone[v].reset();
         loopTone[v].setParams (loopHz[v], 0.2);
         const double peak = loopTone[v].peakGain();
         feedback[v] = kFb[v] * peak < 1.0 ? kFb[v] : kFb[v] / peak;
     }
 
-    outLeft.prepare (sampleRate);
+    outLeft.reset();
     outLeft.setParams (900.0, 0.3);
-    outRight.prepare (sampleRate);
+    outRight.reset();
     outRight.setParams (900.0, 0.3);
 
     mode = 0;

@@ -30,6 +30,9 @@ public:
     static constexpr double kFb[3] = { 0.45, 0.42, 0.4 };     // feedback gain of each loop
 
     void prepare (double newSampleRate);
+    // The start chord and its timing, the walker's notes, phases, echoes and filters cleared;
+    // the pattern and the random sequence run on, as across a prepare.
+    void reset() noexcept;
     void setMode (int index) noexcept;
     void setPattern (int index) noexcept;
     void setLoudness (double loudness) noexcept;

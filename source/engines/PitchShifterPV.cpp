@@ -78,7 +78,7 @@ void PitchShifterPV::prepare (double newRatio)
 {
     ratio = newRatio;
     for (auto* array : { &lastPhase, &sumPhase, &power, &binFreq, &peak })
-        array->assign ((size_t) numBins, 0.0f);
+        array->resize ((size_t) numBins);
 
     // Where each analysis bin moves: k x ratio, halves away from zero; -1 past the last bin.
     target.resize ((size_t) numBins);
@@ -88,6 +88,14 @@ void PitchShifterPV::prepare (double newRatio)
         target[(size_t) k] = t < 0 || t > numBins - 1 ? -1 : (int) t;
     }
     stft.prepare ([this] (float* spectrum, int) { frame (spectrum); }, Stft::Transforms::apart);
+    reset();
+}
+
+void PitchShifterPV::reset() noexcept
+{
+    for (auto* array : { &lastPhase, &sumPhase, &power, &binFreq, &peak })
+        std::fill (array->begin(), array->end(), 0.0f);
+    stft.reset();
 }
 
 void PitchShifterPV::frame (float* S) noexcept

@@ -29,6 +29,8 @@ public:
 
     // Clears every phase and frequency memory.
     void prepare (double newRatio);
+    // The same memories cleared and the frames back to their start, allocation-free (after a prepare).
+    void reset() noexcept;
 
     // One sample through the shifter; Stft::latency() samples late.
     float processSample (float x) noexcept { return stft.processSample (x); }

@@ -7,8 +7,15 @@
 
 void SpectralAverager::prepare()
 {
-    average.assign ((size_t) numBins, 0.0f);
+    average.resize ((size_t) numBins);
     stft.prepare ([this] (float* bins, int count) { frame (bins, count); });
+    reset();
+}
+
+void SpectralAverager::reset() noexcept
+{
+    std::fill (average.begin(), average.end(), 0.0f);
+    stft.reset();
 }
 
 void SpectralAverager::frame (float* bins, int count) noexcept

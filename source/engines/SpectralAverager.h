@@ -17,6 +17,8 @@ public:
     SpectralAverager& operator= (const SpectralAverager&) = delete;
 
     void prepare();
+    // Every average back to 0 and the frames to their start; allocation-free, after a prepare.
+    void reset() noexcept;
 
     // One sample through the smear; Stft::latency() samples late.
     float processSample (float x) noexcept { return stft.processSample (x); }

@@ -89,7 +89,7 @@ TEST (EngineLevels, fadeInFromSilenceOver4000Samples)
     // An unchanged parameter does not restart anything; prepare starts from silence again.
     levels.setTargets ({ 60, 50, 60, 30, 80 });
     EXPECT_EQ (levels.ramps[0].remaining, 0);
-    levels.prepare();
+    levels.reset();
     EXPECT_EQ (levels.next()[0], 0.0);
 }
 

@@ -5,6 +5,9 @@
 #include "support/Vst3Bundle.h"
 #include "validate/HostState.h"
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -242,4 +245,57 @@ TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
             ADD_FAILURE() << w;
         EXPECT_EQ (p->getCurrentProgram(), 3);
     }
+}
+
+// A host that stops processing (setProcessing (false)) and starts again, without deactivating,
+// hears the plug-in as it was prepared: Bloom's ten-second line, the Ghost's and the cross-feed
+// no longer ring with the voice before. Pitch Evo, whose chords each instance draws at random,
+// is turned down; the rest is compared with a fresh instance on the same silence.
+TEST_F (HostedVst3, stoppingAndStartingProcessingClearsTheLines)
+{
+    const auto playing = [this] (bool voiceFirst, bool stopAndStart)
+    {
+        auto p = load();
+        p->getParameters()[5]->setValueNotifyingHost (0.0f);   // Pitch Evo Level
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; voiceFirst && b < 188; ++b)   // a second of voice
+        {
+            fillSine (buffer, b * 256L);
+            p->processBlock (buffer, midi);
+        }
+        if (stopAndStart)
+        {
+            struct Visitor : juce::ExtensionsVisitor
+            {
+                Steinberg::Vst::IAudioProcessor* processor = nullptr;
+                void visitVST3Client (const VST3Client& client) override
+                {
+                    if (auto* component = client.getIComponentPtr())
+                        component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, reinterpret_cast<void**> (&processor));
+                }
+            } visitor;
+            p->getExtensions (visitor);
+            EXPECT_NE (visitor.processor, nullptr);
+            if (visitor.processor != nullptr)
+            {
+                visitor.processor->setProcessing (false);
+                visitor.processor->setProcessing (true);
+                visitor.processor->release();
+            }
+        }
+        std::vector<float> heard;
+        for (int b = 0; b < 188; ++b)   // a second of silence
+        {
+            buffer.clear();
+            p->processBlock (buffer, midi);
+            heard.insert (heard.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+            heard.insert (heard.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + 256);
+        }
+        return heard;
+    };
+
+    const auto restarted = playing (true, true);
+    EXPECT_EQ (restarted, playing (false, false));
+    EXPECT_NE (restarted, playing (true, false));   // without the stop, the voice still sounds
 }
