@@ -72,6 +72,26 @@ TEST (RealTime, varyingBlockSizesWithinOneRunNeverAllocate)
     EXPECT_EQ (count, 0);
 }
 
+// A host may reset the plug-in from its audio thread (a VST3 stopping its processing, an LV2
+// activation): clearing every line and engine allocates nothing either.
+TEST (RealTime, resetNeverAllocates)
+{
+    Halvorine p;
+    p.setRateAndBufferSizeDetails (48000, 512);
+    p.prepareToPlay (48000, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    long count = 0;
+    for (int b = 0; b < 20; ++b)
+    {
+        for (int i = 0; i < 512; ++i)
+            buffer.setSample (0, i, (float) std::sin ((b * 512 + i) * 0.05));
+        p.processBlock (buffer, midi);
+        count += allocations::countDuring ([&] { p.reset(); });
+    }
+    EXPECT_EQ (count, 0);
+}
+
 // The built VST3 bundle through JUCE's VST3 host: the wrapper around processBlock must not
 // allocate either. The host sets its channel lists up in the first block; later blocks count.
 TEST (RealTime, theHostedVst3NeverAllocatesAfterItsFirstBlocks)
