@@ -30,7 +30,7 @@ namespace
         b.prepare (48000);
         b.setMode ((int) state.range (0));
         b.setTexture ((int) state.range (1));
-        double l[passLength], r[passLength];
+        double l[maxPass], r[maxPass];
         runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n)
         {
             b.processUnsaturated (x, l, r, n);

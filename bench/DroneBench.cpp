@@ -15,7 +15,7 @@ namespace
         d.prepare (48000);
         d.setMode ((int) state.range (0));
         int note = 0;
-        double l[passLength], r[passLength];
+        double l[maxPass], r[maxPass];
         runOneSecondInPasses (state, 48000, [&] (int first, const double*, int n)
         {
             const int tick = (first + 959) / 960;   // the next tick at or after the pass's start

@@ -35,7 +35,7 @@ namespace
         g.prepare (48000);
         g.setMode ((int) state.range (0));
         g.setLoudness (0.6);
-        double out[passLength];
+        double out[maxPass];
         runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n)
         {
             g.processUnsaturated (x, out, n);

@@ -15,7 +15,7 @@ namespace
         GlitchEngine g;
         g.prepare (48000);
         g.setMode ((int) state.range (0));
-        double l[passLength], r[passLength];
+        double l[maxPass], r[maxPass];
         runOneSecondInPasses (state, 48000, [&] (int, const double* x, int n) { g.process (x, l, r, n); return sumOf (l, r, n); });
     }
 
@@ -25,7 +25,7 @@ namespace
         e.prepare (48000);
         e.setMode ((int) state.range (0));
         e.setLoudness (1.0);   // a chord change every four seconds
-        double l[passLength], r[passLength];
+        double l[maxPass], r[maxPass];
         runOneSecondInPasses (state, 48000, [&] (int, const double*, int n) { e.process (l, r, n); return sumOf (l, r, n); });
     }
 }

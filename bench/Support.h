@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engines/BloomEngine.h"
+#include "engines/Pass.h"
 #include "support/SungVowel.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -42,12 +42,10 @@ void runOneSecond (benchmark::State& state, double rate, PerSample&& perSample)
 
 // The same in passes of the engines' length (128 samples), as the processor runs them: perPass (index of the
 // pass's first sample, its voice samples, their count) -> the sum of its outputs.
-inline constexpr int passLength = BloomEngine::maxPass;   // every engine's
-
 template <typename PerPass>
 void runOneSecondInPasses (benchmark::State& state, double rate, PerPass&& perPass)
 {
-    constexpr int pass = passLength;
+    constexpr int pass = maxPass;
     const auto input = voiceSamples<double> (rate, (size_t) rate);
     const juce::ScopedNoDenormals noDenormals;
     double sum = 0;

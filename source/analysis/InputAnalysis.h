@@ -4,6 +4,15 @@
 
 #include <vector>
 
+// What the analysis has for the engines on one sample: a newly accepted pitch, a control tick,
+// or both, with the values published then.
+struct AnalysisEvent
+{
+    int at;   // the sample, counted from the start of the caller's pass
+    bool pitch, control;
+    double note, loudness, brightness;
+};
+
 // Follows the voice: its loudness and brightness on a 20 ms control tick, and the note it
 // sings, detected every 512 samples by a difference-function pitch detector (no FFT).
 // The caller reads the outputs (note, loudness, brightness and the two flags) after each
@@ -60,6 +69,10 @@ struct InputAnalysis
     // Everything prepare clears (followers, history, sums, published values), allocation-free.
     void reset() noexcept;
     void process (double v) noexcept;
+
+    // Whether the last process() has news for the engines, and the news itself, at sample `at`.
+    bool hasNews() const noexcept { return pitchUpdated || controlTick; }
+    AnalysisEvent news (int at) const noexcept { return { at, pitchUpdated, controlTick, note, loudness, brightness }; }
 
     // One detection on the present history, its sums taken at once (process runs the same
     // detection every 512 samples on the sums it accumulated).

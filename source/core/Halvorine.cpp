@@ -100,6 +100,45 @@ void Halvorine::handOverChoice (int parameter, int index) noexcept
     }
 }
 
+// One pass's signals, up to maxPass samples each: the voice the engines hear, each engine's
+// output before its level, and the analysis's news in the order it came.
+struct Halvorine::PassSignals
+{
+    double voice[maxPass];
+    double bloomL[maxPass], bloomR[maxPass];
+    double droneL[maxPass], droneR[maxPass];
+    double glitchL[maxPass], glitchR[maxPass];
+    double evoL[maxPass], evoR[maxPass];
+    double ghost[maxPass];   // mono: heard on both sides
+    AnalysisEvent events[maxPass];
+    int eventCount = 0;
+};
+
+namespace
+{
+    // Cuts the pass [0, n) at each event's sample: render (from, to) for each stretch between
+    // them, and deliver (event) before the stretch that starts on its sample.
+    template <typename Render, typename Deliver>
+    void inStretchesBetween (const AnalysisEvent* events, int count, int n, Render&& render, Deliver&& deliver)
+    {
+        int from = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            if (events[k].at > from)
+            {
+                render (from, events[k].at);
+                from = events[k].at;
+            }
+            deliver (events[k]);
+        }
+        if (n > from)
+            render (from, n);
+    }
+}
+
+// In passes of up to maxPass samples: the voice and its analysis, sample by sample; each engine
+// over the pass; then the mix and the final stage, sample by sample. Every input of a pass is
+// read before its first output is written, so the buffer can be processed in place.
 void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const juce::ScopedNoDenormals noDenormals;
@@ -112,10 +151,33 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     if (! prepared || numIn < 1 || numOut < 1)
     {
         buffer.clear();
-        publishPeaks (0, 0, 0, 0, 0, 0);
+        publishPeaks ({});
         return;
     }
 
+    followParameters();
+
+    float* outL = buffer.getWritePointer (0);
+    float* outR = numOut >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const float* inL = outL;
+    const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
+
+    Peaks peaks;
+    for (int start = 0; start < numSamples; start += maxPass)
+    {
+        const int n = std::min (maxPass, numSamples - start);
+        PassSignals pass;
+        hearVoice (inL + start, inR + start, n, pass, peaks);
+        renderEngines (pass, n);
+        mixToOutput (pass, n, outL + start, outR != nullptr ? outR + start : nullptr, peaks);
+    }
+    publishPeaks (peaks);
+}
+
+// The block's parameter values: the input and master gains and the engine levels to ramp to,
+// and the choices that changed handed over.
+void Halvorine::followParameters() noexcept
+{
     inputGain.follow (gainFromDecibels (raw[params::input]->load()));
     masterGain.follow (gainFromDecibels (raw[params::master]->load()));
 
@@ -127,118 +189,103 @@ void Halvorine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer
     for (size_t c = 0; c < choices.size(); ++c)
         choices[c] = raw[params::firstChoice + c]->load();
     lastChoice.update (choices, [this] (int parameter, int index) { handOverChoice (parameter, index); });
-
-    // In place: each sample is read before it is overwritten.
-    float* outL = buffer.getWritePointer (0);
-    float* outR = numOut >= 2 ? buffer.getWritePointer (1) : nullptr;
-    const float* inL = outL;
-    const float* inR = numIn >= 2 ? buffer.getReadPointer (1) : inL;
-
-    float peakInput = 0.0f, peakBloom = 0.0f, peakDrone = 0.0f, peakGlitch = 0.0f, peakEvo = 0.0f, peakGhost = 0.0f;
-
-    // In passes over up to `chunk` samples: the voice and its analysis, sample by sample, noting
-    // where the analysis has news for the engines; then each engine over the pass (the Drone,
-    // Pitch Evo and the Ghost in stretches between that news, which reaches them before the
-    // sample it came with, as it would sample by sample); then the tanh that saturates Bloom's
-    // and the Ghost's outputs (nothing feeds back from it), all at once; then the mix and the
-    // final stage, sample by sample. Every input of a pass is read before its first output is
-    // written.
-    constexpr int chunk = BloomEngine::maxPass;
-    static_assert (DroneEngine::maxPass == chunk && GlitchEngine::maxPass == chunk && PitchEvoEngine::maxPass == chunk
-                   && GhostEngine::maxPass == chunk);
-    for (int start = 0; start < numSamples; start += chunk)
-    {
-        const int n = std::min (chunk, numSamples - start);
-        double voices[chunk], bL[chunk], bR[chunk], dL[chunk], dR[chunk], gL[chunk], gR[chunk], eL[chunk], eR[chunk], h[chunk];
-
-        struct News { int at; bool pitch, control; double note, loudness, brightness; };
-        News news[chunk];
-        int newsCount = 0;
-
-        for (int j = 0; j < n; ++j)
-        {
-            const int i = start + j;
-            const double g = inputGain.next();
-            const float sum = finiteOrZero (finiteOrZero (inL[i]) + finiteOrZero (inR[i]));
-            const double arriving = std::clamp ((double) sum * 0.5 * g * voiceScale, -loudestVoice, loudestVoice);
-            peakInput = std::max (peakInput, std::abs ((float) arriving));   // the meter shows the voice as it arrives
-            voices[j] = dcBlocker.process (arriving);
-
-            analysis.process (voices[j]);
-            if (analysis.pitchUpdated || analysis.controlTick)
-                news[newsCount++] = { j, analysis.pitchUpdated, analysis.controlTick,
-                                      analysis.note, analysis.loudness, analysis.brightness };
-        }
-
-        bloom.processUnsaturated (voices, bL, bR, n);   // the voice alone drives these two
-        glitch.process (voices, gL, gR, n);
-
-        for (int k = 0, from = 0; k <= newsCount; ++k)
-        {
-            const int to = k < newsCount ? news[k].at : n;
-            if (to > from)
-            {
-                drone.process (dL + from, dR + from, to - from);
-                evo.process (eL + from, eR + from, to - from);
-                ghost.processUnsaturated (voices + from, h + from, to - from);   // mono: to both sides
-                from = to;
-            }
-            if (k == newsCount)
-                break;
-            if (news[k].pitch)
-            {
-                drone.setNote (news[k].note);
-                evo.hearNote ((int) std::lround (news[k].note));   // halves away from zero
-            }
-            if (news[k].control)
-            {
-                drone.setDynamics (news[k].loudness, news[k].brightness);
-                ghost.setLoudness (news[k].loudness);
-                evo.setLoudness (news[k].loudness);
-            }
-        }
-
-        vectormath::tanhSingle (bL, bL, n);
-        vectormath::tanhSingle (bR, bR, n);
-        vectormath::tanhSingle (h, h, n);
-
-        for (int j = 0; j < n; ++j)
-        {
-            const int i = start + j;
-            h[j] = GhostEngine::outputCeiling * h[j];
-            peakBloom = std::max (peakBloom, std::abs ((float) bL[j]));
-            peakDrone = std::max (peakDrone, std::abs ((float) dL[j]));
-            peakGlitch = std::max (peakGlitch, std::abs ((float) gL[j]));
-            peakEvo = std::max (peakEvo, std::abs ((float) eL[j]));
-            peakGhost = std::max (peakGhost, std::abs ((float) h[j]));
-
-            const auto gains = levels.next();
-            const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
-            const double lg = gains[EngineLevels::glitch], le = gains[EngineLevels::evo];
-            const double lh = gains[EngineLevels::ghost];
-            const double left = bL[j] * lb + dL[j] * ld + gL[j] * lg + eL[j] * le + h[j] * lh;
-            const double right = dR[j] * ld + bR[j] * lb + gR[j] * lg + eR[j] * le + h[j] * lh;
-
-            const double m = masterGain.next();
-            double limitedL, limitedR;
-            output.process (left, right, limitedL, limitedR);
-            outL[i] = (float) (limitedL * m);
-            if (outR != nullptr)
-                outR[i] = (float) (limitedR * m);
-        }
-    }
-
-    publishPeaks (peakInput, peakBloom, peakDrone, peakGlitch, peakEvo, peakGhost);
 }
 
-void Halvorine::publishPeaks (float input, float bloomOut, float droneOut, float glitchOut, float evoOut, float ghostOut) noexcept
+// The voice as the engines hear it (both inputs summed, the input gain and make-up, held within
+// the loudest voice, the offset removed), and the analysis's news, sample by sample.
+void Halvorine::hearVoice (const float* inL, const float* inR, int n, PassSignals& pass, Peaks& peaks) noexcept
 {
-    inputPeak.store (input);
-    bloomPeak.store (bloomOut);
-    dronePeak.store (droneOut);
-    glitchPeak.store (glitchOut);
-    evoPeak.store (evoOut);
-    ghostPeak.store (ghostOut);
+    for (int j = 0; j < n; ++j)
+    {
+        const double g = inputGain.next();
+        const float sum = finiteOrZero (finiteOrZero (inL[j]) + finiteOrZero (inR[j]));
+        const double arriving = std::clamp ((double) sum * 0.5 * g * voiceScale, -loudestVoice, loudestVoice);
+        peaks.input = std::max (peaks.input, std::abs ((float) arriving));   // the meter shows the voice as it arrives
+        pass.voice[j] = dcBlocker.process (arriving);
+
+        analysis.process (pass.voice[j]);
+        if (analysis.hasNews())
+            pass.events[pass.eventCount++] = analysis.news (j);
+    }
+}
+
+// Each engine over the pass. Bloom and the Glitch hear the voice alone; the Drone, Pitch Evo and
+// the Ghost run in stretches between the analysis's news, which reaches them before the sample
+// it came with, as it would sample by sample. Then the tanh that saturates Bloom's and the
+// Ghost's outputs (nothing feeds back from it), all at once.
+void Halvorine::renderEngines (PassSignals& pass, int n) noexcept
+{
+    bloom.processUnsaturated (pass.voice, pass.bloomL, pass.bloomR, n);
+    glitch.process (pass.voice, pass.glitchL, pass.glitchR, n);
+
+    inStretchesBetween (pass.events, pass.eventCount, n,
+        [&] (int from, int to)
+        {
+            drone.process (pass.droneL + from, pass.droneR + from, to - from);
+            evo.process (pass.evoL + from, pass.evoR + from, to - from);
+            ghost.processUnsaturated (pass.voice + from, pass.ghost + from, to - from);
+        },
+        [&] (const AnalysisEvent& news) { deliver (news); });
+
+    vectormath::tanhSingle (pass.bloomL, pass.bloomL, n);
+    vectormath::tanhSingle (pass.bloomR, pass.bloomR, n);
+    vectormath::tanhSingle (pass.ghost, pass.ghost, n);
+}
+
+void Halvorine::deliver (const AnalysisEvent& news) noexcept
+{
+    if (news.pitch)
+    {
+        drone.setNote (news.note);
+        evo.hearNote ((int) std::lround (news.note));   // halves away from zero
+    }
+    if (news.control)
+    {
+        drone.setDynamics (news.loudness, news.brightness);
+        ghost.setLoudness (news.loudness);
+        evo.setLoudness (news.loudness);
+    }
+}
+
+// Each engine at its level, summed; the final stage; the master gain.
+void Halvorine::mixToOutput (PassSignals& pass, int n, float* outL, float* outR, Peaks& peaks) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const double ghostOut = GhostEngine::outputCeiling * pass.ghost[j];
+        peaks.bloom = std::max (peaks.bloom, std::abs ((float) pass.bloomL[j]));
+        peaks.drone = std::max (peaks.drone, std::abs ((float) pass.droneL[j]));
+        peaks.glitch = std::max (peaks.glitch, std::abs ((float) pass.glitchL[j]));
+        peaks.evo = std::max (peaks.evo, std::abs ((float) pass.evoL[j]));
+        peaks.ghost = std::max (peaks.ghost, std::abs ((float) ghostOut));
+
+        const auto gains = levels.next();
+        const double lb = gains[EngineLevels::bloom], ld = gains[EngineLevels::drone];
+        const double lg = gains[EngineLevels::glitch], le = gains[EngineLevels::evo];
+        const double lh = gains[EngineLevels::ghost];
+        // The two sides are summed in different orders, Bloom first on the left and the Drone
+        // first on the right: the order the engines were voiced with. Floating-point sums in
+        // another order differ in their last bits, so every render would change with it.
+        const double left = pass.bloomL[j] * lb + pass.droneL[j] * ld + pass.glitchL[j] * lg + pass.evoL[j] * le + ghostOut * lh;
+        const double right = pass.droneR[j] * ld + pass.bloomR[j] * lb + pass.glitchR[j] * lg + pass.evoR[j] * le + ghostOut * lh;
+
+        const double m = masterGain.next();
+        double limitedL, limitedR;
+        output.process (left, right, limitedL, limitedR);
+        outL[j] = (float) (limitedL * m);
+        if (outR != nullptr)
+            outR[j] = (float) (limitedR * m);
+    }
+}
+
+void Halvorine::publishPeaks (const Peaks& peaks) noexcept
+{
+    inputPeak.store (peaks.input);
+    bloomPeak.store (peaks.bloom);
+    dronePeak.store (peaks.drone);
+    glitchPeak.store (peaks.glitch);
+    evoPeak.store (peaks.evo);
+    ghostPeak.store (peaks.ghost);
 }
 
 // The Drone and Pitch Evo never fall silent: with silence in, they sound on. A host that

@@ -93,11 +93,20 @@ private:
     inline static const juce::Identifier programProperty { "program" };   // on the saved state's root
     bool prepared = false;   // a host that processes before preparing gets silence
 
+    // The block loop's stages, in the order they run.
+    struct PassSignals;
+    struct Peaks { float input = 0, bloom = 0, drone = 0, glitch = 0, evo = 0, ghost = 0; };   // a block's, for the meters
+    void followParameters() noexcept;
+    void hearVoice (const float* inL, const float* inR, int n, PassSignals& pass, Peaks& peaks) noexcept;
+    void renderEngines (PassSignals& pass, int n) noexcept;
+    void deliver (const AnalysisEvent& news) noexcept;
+    void mixToOutput (PassSignals& pass, int n, float* outL, float* outR, Peaks& peaks) noexcept;
+    void publishPeaks (const Peaks& peaks) noexcept;
+
     void startAfresh() noexcept;   // the frame's own state: levels, gains, choices
     void handOverChoice (int parameter, int index) noexcept;
     juce::ValueTree completeRestoredTree (const juce::ValueTree& restored) const;
     std::optional<int> savedProgram (const juce::ValueTree& tree) const;
-    void publishPeaks (float input, float bloomOut, float droneOut, float glitchOut, float evoOut, float ghostOut) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Halvorine)
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pass.h"
 #include "SpectralAverager.h"
 #include "dsp/DelayLine.h"
 #include "dsp/LinearRamp.h"
@@ -54,7 +55,6 @@ public:
 
     // Up to maxPass samples at once, before the final tanh of each side, which nothing inside
     // feeds back from: the caller saturates many samples at once.
-    static constexpr int maxPass = 128;
     void processUnsaturated (const double* x, double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }

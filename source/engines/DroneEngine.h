@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pass.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/ResonantLowpass.h"
 
@@ -34,7 +35,6 @@ public:
     void setDynamics (double loudness, double brightness) noexcept;
     void process (double& left, double& right) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
-    static constexpr int maxPass = 128;
     void process (double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pass.h"
 #include "PitchShifterPV.h"
 #include "dsp/DelayLine.h"
 #include "dsp/EnvelopeFollower.h"
@@ -48,7 +49,6 @@ public:
     // nothing inside feeds back from: a caller can saturate many samples at once.
     double processUnsaturated (double voice) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
-    static constexpr int maxPass = 128;
     void processUnsaturated (const double* voice, double* out, int n) noexcept;
 
     int getMode() const noexcept { return mode; }

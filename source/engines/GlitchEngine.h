@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pass.h"
 #include "dsp/DelayLine.h"
 #include "dsp/LinearRamp.h"
 #include "dsp/ResonantLowpass.h"
@@ -39,7 +40,6 @@ public:
     void setMode (int index) noexcept;
     void process (double input, double& left, double& right) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
-    static constexpr int maxPass = 128;
     void process (const double* input, double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }

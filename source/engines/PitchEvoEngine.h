@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Pass.h"
 #include "PitchWalker.h"
 #include "dsp/DelayLine.h"
 #include "dsp/LinearRamp.h"
@@ -40,7 +41,6 @@ public:
     void seed (juce::int64 newSeed) noexcept { noteWalker.seed (newSeed); }
     void process (double& left, double& right) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
-    static constexpr int maxPass = 128;
     void process (double* left, double* right, int n) noexcept;
 
     int getMode() const noexcept { return mode; }

@@ -54,7 +54,7 @@ namespace
         }
 
         std::mt19937 random (3);
-        std::uniform_int_distribution<int> passLength (1, BloomEngine::maxPass);
+        std::uniform_int_distribution<int> passLength (1, maxPass);
         for (int i = 0; i < length;)
         {
             if (changesAt (i))

@@ -47,10 +47,10 @@ namespace
         std::vector<double> left (stretch), right (stretch);
         const auto oneStretch = [&] (const auto& makeChanges, const double* x)
         {
-            for (int i = 0; i < stretch; i += Engine::maxPass)
+            for (int i = 0; i < stretch; i += maxPass)
             {
                 makeChanges (engine, i);
-                run (engine, x + i, left.data() + i, right.data() + i, std::min (Engine::maxPass, stretch - i));
+                run (engine, x + i, left.data() + i, right.data() + i, std::min (maxPass, stretch - i));
             }
         };
 
