@@ -17,64 +17,72 @@ function (halvorine_mend_vst3_wrapper)
     set (common "${module_path}/juce_audio_processors/format_types/juce_VST3Common.h")
 
     file (READ "${common}" text)
-    _halvorine_mend (text
-        "            const auto mapping = map[busIndex];"
-        "            const auto& mapping = map[busIndex];"
-        "VST3: channel mapping read in place")
-    _halvorine_mend (text
-        "    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }"
-        "    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }
+    _halvorine_mend (text [==[
+            const auto mapping = map[busIndex];
+]==] [==[
+            const auto& mapping = map[busIndex];
+]==] "VST3: channel mapping read in place")
+
+    _halvorine_mend (text [==[
+    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }
+]==] [==[
+    auto getArrayOfWritePointers() { return buffer.getArrayOfWritePointers(); }
 
     void ensureLength (int blockSize)
     {
         if (blockSize > buffer.getNumSamples())
             buffer.setSize (buffer.getNumChannels(), blockSize, false, false, true);
-    }"
-        "VST3: scratch channels that can grow")
-    _halvorine_mend (text
-"        scratchBuffer.clear();
+    }
+]==] "VST3: scratch channels that can grow")
+
+    _halvorine_mend (text [==[
+        scratchBuffer.clear();
         channels.clear();
-"
-"        scratchBuffer.clear();
+]==] [==[
+        scratchBuffer.clear();
         channels.clear();
         // A host that sends a longer block than it prepared for: grow rather than overrun.
         scratchBuffer.ensureLength ((int) data.numSamples);
-"
-        "VST3: scratch channels as long as the block")
+]==] "VST3: scratch channels as long as the block")
     file (WRITE "${out}/juce_VST3Common.h" "${text}")
 
     file (READ "${client}/VST3/juce_VST3_Wrapper.cpp" text)
     _halvorine_absolute_utility_includes (text)
-    _halvorine_mend (text
-        "#include <juce_audio_processors/format_types/juce_VST3Common.h>"
-        "#include \"juce_VST3Common.h\""
-        "VST3: mended channel mapping")
-    _halvorine_mend (text
-"                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
-                setBypassed (static_cast<bool> (privateData.getProperty (\"Bypass\", var (false))));"
-"                // Only what writeJucePrivateStateInformation writes is accepted; anything else
+    _halvorine_mend (text [==[
+#include <juce_audio_processors/format_types/juce_VST3Common.h>
+]==] [==[
+#include "juce_VST3Common.h"
+]==] "VST3: mended channel mapping")
+
+    _halvorine_mend (text [==[
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+                setBypassed (static_cast<bool> (privateData.getProperty ("Bypass", var (false))));
+]==] [==[
+                // Only what writeJucePrivateStateInformation writes is accepted; anything else
                 // leaves the bypass as it is.
                 for (const bool bypassed : { false, true })
                 {
                     ValueTree privateData (kJucePrivateDataIdentifier);
-                    privateData.setProperty (\"Bypass\", var (bypassed), nullptr);
+                    privateData.setProperty ("Bypass", var (bypassed), nullptr);
                     MemoryOutputStream expected;
                     privateData.writeToStream (expected);
 
                     if (expected.getDataSize() == (size_t) sizeInBytes
                          && std::memcmp (expected.getData(), data, expected.getDataSize()) == 0)
                         setBypassed (bypassed);
-                }"
-        "VST3: private section recognised, not parsed")
-    _halvorine_mend (text
-"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                }
+]==] "VST3: private section recognised, not parsed")
+
+    _halvorine_mend (text [==[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
                 size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
 
                 if (privateDataSize > 0)
                     setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
 
-                size -= sizeof (uint64);"
-"                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= sizeof (uint64);
+]==] [==[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
 
                 // A length that reaches outside the data means the section is damaged: then the
                 // processor gets the whole data and checks its own part.
@@ -88,8 +96,8 @@ function (halvorine_mend_vst3_wrapper)
                         setJucePrivateStateInformation (buffer + size, static_cast<int> (privateDataSize));
 
                     size -= sizeof (uint64);
-                }"
-        "VST3: private section length checked")
+                }
+]==] "VST3: private section length checked")
     file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
           "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")
