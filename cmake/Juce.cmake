@@ -1,0 +1,65 @@
+# JUCE (Debian's package), its wrappers mended at configure time, compiled twice: once for
+# everything that ships (the plug-in, the renderer, the snapshot and state tools, the benchmarks),
+# with no plug-in hosting in it; once with JUCE's VST3 and LV2 hosting, for what must load the
+# built plug-in (the host battery and the tests). The system's own code is compiled once, against
+# JUCE's headers alone (halvorine_juce_headers), and each executable links one of the two.
+
+find_package (JUCE CONFIG REQUIRED)
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedVst3Wrapper.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedLv2Wrapper.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedStandalone.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedXEmbed.cmake")
+halvorine_mend_vst3_wrapper()
+halvorine_mend_lv2_wrapper()
+halvorine_mend_standalone()
+halvorine_mend_xembed()
+
+# Debian's JUCE uses the system's codecs and image libraries instead of bundled copies, and FFTW
+# (single precision) for its FFTs, as the system's own STFT does.
+pkg_check_modules (SYSTEM_LIBS REQUIRED IMPORTED_TARGET flac libpng libjpeg zlib)
+
+set (HALVORINE_JUCE_DEFINITIONS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_USE_FLAC=1
+    JUCE_INCLUDE_FLAC_CODE=0
+    JUCE_USE_OGGVORBIS=0
+    JUCE_DSP_USE_STATIC_FFTW=1
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    # The Standalone offers JACK (and PipeWire's JACK) beside ALSA; libjack is loaded when the
+    # app looks for audio devices, so nothing else depends on it.
+    JUCE_JACK=1
+    JUCE_JACK_CLIENT_NAME="Halvorine")
+
+function (halvorine_add_juce name)
+    add_library (${name} STATIC)
+    target_link_libraries (${name}
+        PRIVATE
+            juce::juce_audio_utils
+            juce::juce_dsp
+        PUBLIC
+            juce::juce_recommended_config_flags
+            PkgConfig::SYSTEM_LIBS
+            PkgConfig::FFTW)
+    target_compile_definitions (${name}
+        PUBLIC ${HALVORINE_JUCE_DEFINITIONS} ${ARGN}
+        INTERFACE $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
+    # Its headers are system headers to our warnings.
+    target_include_directories (${name} SYSTEM INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    set_target_properties (${name} PROPERTIES
+        VISIBILITY_INLINES_HIDDEN ON
+        C_VISIBILITY_PRESET hidden
+        CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+halvorine_add_juce (halvorine_juce)
+halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+
+# JUCE's headers and settings without its code: what the system's own libraries compile against.
+add_library (halvorine_juce_headers INTERFACE)
+target_include_directories (halvorine_juce_headers SYSTEM INTERFACE $<TARGET_PROPERTY:halvorine_juce,INCLUDE_DIRECTORIES>)
+target_compile_definitions (halvorine_juce_headers INTERFACE $<TARGET_PROPERTY:halvorine_juce,COMPILE_DEFINITIONS>)
+target_link_libraries (halvorine_juce_headers INTERFACE juce::juce_recommended_config_flags)

@@ -1,0 +1,71 @@
+# The system's code as libraries: `halvorine` (source/, with its embedded font) and
+# `halvorine_tools` (what the command-line tools and the tests share).
+
+# The embedded display font, as BinaryData::Megrim_ttf.
+juce_add_binary_data (halvorine_resources SOURCES "${PROJECT_SOURCE_DIR}/resources/Megrim.ttf")
+set_target_properties (halvorine_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# The system's own code: one static library of source/, compiled with hidden visibility (nothing
+# of it is exported from a plug-in), that the plug-in, the tools, the tests and the benchmarks
+# link; each executable adds the JUCE it runs on, after the libraries that call it.
+# The C library's functions need not set errno (which no code reads), so a square root or a
+# rounding can be vectorised; their results are the same. (No contraction: CMakeLists.txt forbids it
+# in every target.)
+set (HALVORINE_FLOAT_FLAGS -fno-math-errno)
+
+add_library (halvorine STATIC
+    source/dsp/ResonantLowpass.cpp
+    source/dsp/Isa.cpp
+    source/dsp/VectorMath.cpp
+    source/dsp/Stft.cpp
+    source/engines/SpectralAverager.cpp
+    source/engines/BloomEngine.cpp
+    source/engines/GlitchEngine.cpp
+    source/engines/PitchWalker.cpp
+    source/engines/PitchEvoEngine.cpp
+    source/engines/PitchShifterPV.cpp
+    source/engines/GhostEngine.cpp
+    source/editor/Cockpit.cpp
+    source/editor/CockpitLookAndFeel.cpp
+    source/editor/LedMeter.cpp
+    source/editor/Pod.cpp
+    source/editor/Selector.cpp
+    source/editor/HalvorineEditor.cpp
+    source/analysis/InputAnalysis.cpp
+    source/engines/DroneEngine.cpp
+    source/core/OutputStage.cpp
+    source/core/Parameters.cpp
+    source/core/Presets.cpp
+    source/core/Halvorine.cpp)
+target_include_directories (halvorine PUBLIC source)
+# The STFT calls FFTW itself (aligned buffers, plans shared by every instance).
+target_link_libraries (halvorine PUBLIC halvorine_juce_headers halvorine_resources PkgConfig::FFTW PRIVATE halvorine_warnings)
+target_compile_options (halvorine PUBLIC ${HALVORINE_FLOAT_FLAGS})
+# SLEEF's vectorised sines and tangents (Debian's libsleef-dev) on x86-64 and 64-bit ARM;
+# elsewhere the C library.
+if (CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|aarch64|arm64")
+    find_path (SLEEF_INCLUDE_DIR sleef.h)
+    find_library (SLEEF_LIBRARY sleef)
+endif()
+if (SLEEF_INCLUDE_DIR AND SLEEF_LIBRARY)
+    target_include_directories (halvorine SYSTEM PRIVATE ${SLEEF_INCLUDE_DIR})
+    target_link_libraries (halvorine PUBLIC ${SLEEF_LIBRARY})
+    target_compile_definitions (halvorine PRIVATE HALVORINE_HAVE_SLEEF=1)
+endif()
+set_target_properties (halvorine PROPERTIES
+    VISIBILITY_INLINES_HIDDEN ON
+    CXX_VISIBILITY_PRESET hidden)
+
+# What the command-line tools and the tests share: the renderer and the reader of the plug-in's
+# state inside what a host saved.
+# Audio files are read and written through libsndfile; every tool parses its arguments with CLI11.
+pkg_check_modules (SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+find_package (CLI11 CONFIG REQUIRED)
+add_library (halvorine_tools STATIC
+    tools/render/Arguments.cpp
+    tools/render/AudioFiles.cpp
+    tools/render/Renderer.cpp
+    tools/support/SavedState.cpp)
+target_include_directories (halvorine_tools PUBLIC tools)
+target_link_libraries (halvorine_tools PUBLIC halvorine PkgConfig::SNDFILE CLI11::CLI11 PRIVATE halvorine_warnings)
+target_compile_definitions (halvorine_tools PUBLIC HALVORINE_VERSION="${PROJECT_VERSION}")

@@ -1,0 +1,28 @@
+# Installation where hosts look (`cmake --install build --prefix /usr`, or the Debian package):
+# the LV2 bundle in lib/lv2 and the VST3 bundle in lib/vst3 (where hosts look, whatever the
+# platform's library folder), the renderer and its manual page.
+include (GNUInstallDirs)
+set (HALVORINE_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/Halvorine_artefacts/$<CONFIG>")
+install (DIRECTORY "${HALVORINE_ARTEFACTS}/LV2/Halvorine.lv2" DESTINATION lib/lv2
+         USE_SOURCE_PERMISSIONS)
+install (DIRECTORY "${HALVORINE_ARTEFACTS}/VST3/Halvorine.vst3" DESTINATION lib/vst3
+         USE_SOURCE_PERMISSIONS)
+install (TARGETS halvorine-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install (FILES "${HALVORINE_RENDER_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# A Debian package of the same (`cpack -G DEB` in build/); its dependencies come from the
+# shared libraries the binaries use.
+set (CPACK_GENERATOR DEB)
+set (CPACK_PACKAGE_NAME halvorine)
+set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "voice-to-texture audio effect (LV2, VST3) and its offline renderer")
+set (CPACK_PACKAGE_CONTACT "Halvorine developers <dev@halvorine.example>")
+set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set (CPACK_DEBIAN_PACKAGE_SECTION sound)
+set (CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# A cross build's package is for its target (CPack would name the build machine's).
+if (CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set (CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
+include (CPack)

@@ -1,0 +1,44 @@
+# The plug-in in every format this platform builds (VST3, LV2, Standalone; Audio Unit on macOS),
+# made of the system's library and the shipping JUCE; each bundle exports its entry points only.
+
+set (HALVORINE_FORMATS VST3 LV2 Standalone)
+if (APPLE)
+    list (APPEND HALVORINE_FORMATS AU)
+endif()
+set (HALVORINE_LV2_URI "https://halvorine.example/plugins/halvorine")
+
+juce_add_plugin (Halvorine
+    PRODUCT_NAME "Halvorine"
+    COMPANY_NAME "Halvorine Project"
+    COMPANY_WEBSITE "https://halvorine.example"
+    DESCRIPTION "Turns a voice into a layered ambient texture"
+    PLUGIN_MANUFACTURER_CODE Hvpj
+    PLUGIN_CODE Hlvr
+    FORMATS ${HALVORINE_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    LV2URI "${HALVORINE_LV2_URI}")
+
+target_sources (Halvorine PRIVATE source/core/PluginEntry.cpp)
+target_link_libraries (Halvorine PRIVATE halvorine halvorine_juce halvorine_warnings)
+set_target_properties (Halvorine PROPERTIES
+    VISIBILITY_INLINES_HIDDEN ON
+    CXX_VISIBILITY_PRESET hidden)
+# A plug-in exports its entry points and nothing else, so two plug-ins in one host never bind to
+# each other's symbols. Hidden visibility hides the code compiled here; the version scripts also
+# hide what the C++ library's headers mark visible (the template code it instantiates here).
+foreach (format VST3 LV2)
+    string (TOLOWER ${format} name)
+    set (map "${CMAKE_CURRENT_LIST_DIR}/exports-${name}.map")
+    target_link_options (Halvorine_${format} PRIVATE "-Wl,--version-script=${map}")
+    set_property (TARGET Halvorine_${format} APPEND PROPERTY LINK_DEPENDS "${map}")
+endforeach()
+# This JUCE ignores LV2URI when writing the manifest; say it where the LV2 wrapper and the
+# plug-in utilities read it (PUBLIC reaches the format targets).
+target_compile_definitions (Halvorine PUBLIC JucePlugin_LV2URI="${HALVORINE_LV2_URI}")
