@@ -20,40 +20,40 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     using namespace params;
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    auto decibels = [] (const char* id, const char* name, float minimum, float maximum, float defaultValue)
+    auto decibels = [] (int index, DecibelRange range, float defaultValue)
     {
         return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, versionHint }, name,
-            juce::NormalisableRange<float> (minimum, maximum, 0.1f, 1.0f, false), defaultValue,
+            juce::ParameterID { ids[(size_t) index], versionHint }, names[(size_t) index],
+            juce::NormalisableRange<float> (range.minimum, range.maximum, 0.1f, 1.0f, false), defaultValue,
             juce::AudioParameterFloatAttributes().withLabel ("dB"));
     };
 
-    auto level = [] (const char* id, const char* name, float defaultValue)
+    auto level = [] (int index, float defaultValue)
     {
         return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { id, versionHint }, name,
+            juce::ParameterID { ids[(size_t) index], versionHint }, names[(size_t) index],
             juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false), defaultValue);
     };
 
-    auto choice = [] (int index, const char* name)
+    auto choice = [] (int index)
     {
         return std::make_unique<juce::AudioParameterChoice> (
-            juce::ParameterID { ids[(size_t) index], versionHint }, name, choices (index), 0);
+            juce::ParameterID { ids[(size_t) index], versionHint }, names[(size_t) index], choices (index), 0);
     };
 
-    layout.add (decibels (ids[input],  "Input",  -40.0f, 12.0f, 0.0f),
-                decibels (ids[master], "Master", -60.0f, 12.0f, 0.0f),
-                level (ids[bloomLevel],  "Bloom Level",     60.0f),
-                level (ids[droneLevel],  "Drone Level",     50.0f),
-                level (ids[glitchLevel], "Glitch Level",    60.0f),
-                level (ids[evoLevel],    "Pitch Evo Level", 30.0f),
-                level (ids[ghostLevel],  "Ghost Level",     80.0f),
-                choice (bloomMode,    "Bloom Mode"),
-                choice (bloomTexture, "Voice Texture"),
-                choice (droneMode,    "Drone Mode"),
-                choice (glitchMode,   "Glitch Mode"),
-                choice (evoMode,      "Pitch Evo Mode"),
-                choice (evoPattern,   "Pitch Pattern"),
-                choice (ghostMode,    "Ghost Mode"));
+    layout.add (decibels (input, inputRange, 0.0f),
+                decibels (master, masterRange, 0.0f),
+                level (bloomLevel, 60.0f),
+                level (droneLevel, 50.0f),
+                level (glitchLevel, 60.0f),
+                level (evoLevel, 30.0f),
+                level (ghostLevel, 80.0f),
+                choice (bloomMode),
+                choice (bloomTexture),
+                choice (droneMode),
+                choice (glitchMode),
+                choice (evoMode),
+                choice (evoPattern),
+                choice (ghostMode));
     return layout;
 }

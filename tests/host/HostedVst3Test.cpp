@@ -3,7 +3,7 @@
 // A damaged size must neither read outside the data nor lose the plug-in's own state.
 
 #include "support/Vst3Bundle.h"
-#include "validate/HostState.h"
+#include "support/SavedState.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -96,7 +96,7 @@ namespace
 TEST_F (HostedVst3, theStateEndsInThePrivateSection)
 {
     auto p = load();
-    const validate::HostState state (validate::Format::vst3, save (*p));
+    const SavedState state (save (*p));
     ASSERT_TRUE (state.found());
     const auto& bytes = state.pluginBytes();
     ASSERT_GT (bytes.getSize(), markerSize + 16);
@@ -108,7 +108,7 @@ TEST_F (HostedVst3, aDamagedSectionSizeKeepsThePluginsOwnState)
 {
     auto a = changed();
     const auto saved = save (*a);
-    const validate::HostState state (validate::Format::vst3, saved);
+    const SavedState state (saved);
     ASSERT_TRUE (state.found());
     const auto whole = (juce::uint64) state.pluginBytes().getSize(), real = sectionSize (state.pluginBytes());
 
@@ -141,7 +141,7 @@ TEST_F (HostedVst3, theSectionCarriesTheBypassAndDamageLeavesItAlone)
     auto* bypass = bypassOf (*a);
     ASSERT_TRUE (bypass->getName (64).containsIgnoreCase ("bypass"));
     bypass->setValueNotifyingHost (1.0f);
-    const validate::HostState state (validate::Format::vst3, save (*a));
+    const SavedState state (save (*a));
     ASSERT_TRUE (state.found());
 
     auto b = load();

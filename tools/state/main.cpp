@@ -8,42 +8,24 @@
 
 #include "core/Halvorine.h"
 #include "support/CommandLine.h"
+#include "support/SavedState.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-    // The plug-in's raw state inside what a host saved: an LV2 state string or the Standalone
-    // app's saved "filterState" (both JUCE's base64), a session's base64 <chunk>, or the file
-    // itself; anything before the state's own magic (a VST3 preset header) is skipped.
+    // The plug-in's raw state in a saved file; anything before the state's own magic (a VST3
+    // preset header) is skipped.
     juce::MemoryBlock stateOf (const juce::File& file)
     {
-        juce::MemoryBlock bytes;
-        file.loadFileAsData (bytes);
-        const auto text = bytes.toString();
+        juce::MemoryBlock saved;
+        file.loadFileAsData (saved);
+        const SavedState state (saved);
+        if (! state.found())
+            return {};
 
-        // JUCE's base64 text in double quotes after a key: an LV2 state string, the Standalone
-        // app's saved state.
-        const char* const keys[] = { ":StateString> \"", "name=\"filterState\" val=\"" };
-        const auto key = std::find_if (std::begin (keys), std::end (keys), [&text] (const char* k) { return text.contains (k); });
-        if (key != std::end (keys))
-        {
-            const int open = text.indexOf (*key) + (int) std::strlen (*key), close = text.indexOf (open, "\"");
-            bytes.reset();
-            if (close < open || ! bytes.fromBase64Encoding (text.substring (open, close)))
-                return {};
-        }
-        else if (const int chunk = text.indexOf ("<chunk>"); chunk >= 0)
-        {
-            const int open = chunk + 7, close = text.indexOf (open, "</chunk>");
-            juce::MemoryOutputStream decoded;
-            if (close < open || ! juce::Base64::convertFromBase64 (decoded, text.substring (open, close).trim()))
-                return {};
-            bytes = decoded.getMemoryBlock();
-        }
-
+        const auto& bytes = state.pluginBytes();
         const char magic[] = { 'V', 'C', '2', '!' };
         const auto* data = static_cast<const char*> (bytes.getData());
         for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)

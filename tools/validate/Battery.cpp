@@ -1,8 +1,9 @@
 #include "Battery.h"
 
-#include "HostState.h"
+#include "support/SavedState.h"
 #include "core/Halvorine.h"
 #include "core/Presets.h"
+#include "editor/HalvorineEditor.h"
 #include "support/AllocationCounter.h"
 #include "support/SungVowel.h"
 
@@ -74,11 +75,16 @@ namespace
         }
     };
 
-    const std::vector<juce::String> names { "Input", "Master", "Bloom Level", "Drone Level", "Glitch Level",
-                                            "Pitch Evo Level", "Ghost Level", "Bloom Mode", "Voice Texture",
-                                            "Drone Mode", "Glitch Mode", "Pitch Evo Mode", "Pitch Pattern", "Ghost Mode" };
+    const auto& names = params::names;
+    constexpr int numParameters = params::count;
 
-    // The plug-in's own parameter `index` (0..13 in the order of `names`), found by name: the
+    // The index in params:: of the parameter a host shows by this name, or numParameters.
+    int indexOfName (const juce::String& name)
+    {
+        return (int) (std::find_if (names.begin(), names.end(), [&] (const char* n) { return name == n; }) - names.begin());
+    }
+
+    // The plug-in's own parameter `index` (in the order of params::), found by name: the
     // wrappers add a bypass, and an LV2 host orders parameters by symbol.
     juce::AudioProcessorParameter* ownParameter (juce::AudioPluginInstance& p, int index)
     {
@@ -116,10 +122,14 @@ namespace
         const int channels = std::max (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels());
         juce::AudioBuffer<float> storage (channels, 8192);
         juce::MidiBuffer midi;
-        // The master gain (-60 to +12 dB) ramps from value to value: the largest seen bounds it,
+        // The master gain ramps from value to value: the largest seen bounds it,
         // starting from the default 0 dB the plug-in may still be ramping from.
-        auto* masterParameter = ownParameter (p, 1);
-        auto masterGain = [masterParameter] { return std::pow (10.0f, (-60.0f + 72.0f * masterParameter->getValue()) / 20.0f); };
+        auto* masterParameter = ownParameter (p, params::master);
+        auto masterGain = [masterParameter]
+        {
+            constexpr auto range = params::masterRange;
+            return std::pow (10.0f, (range.minimum + (range.maximum - range.minimum) * masterParameter->getValue()) / 20.0f);
+        };
         float master = std::max (1.0f, masterGain());
         for (long done = 0, total = (long) (seconds * rate); done < total;)
         {
@@ -164,18 +174,18 @@ namespace
         // A VST3 also has its program change parameter, last.
         const auto& params = p->getParameters();
         const int first = host.format == Format::lv2 ? 1 : 0;
-        const int expectedCount = host.format == Format::vst3 ? 16 : 15;
+        const int expectedCount = numParameters + (host.format == Format::vst3 ? 2 : 1);
         report.check (params.size() == expectedCount,
-                      prefix + "14 parameters, the wrapper's bypass" + (host.format == Format::vst3 ? " and program change" : ""),
+                      prefix + juce::String (numParameters) + " parameters, the wrapper's bypass" + (host.format == Format::vst3 ? " and program change" : ""),
                       juce::String (params.size()));
 
         bool namesMatch = params.size() == expectedCount, defaultsMatch = namesMatch, textsMatch = namesMatch;
         juce::String detail;
-        for (int i = 0; namesMatch && i < 14; ++i)
+        for (int i = 0; namesMatch && i < numParameters; ++i)
         {
             auto* hosted = params[first + i];
-            const int index = (int) (std::find (names.begin(), names.end(), hosted->getName (64)) - names.begin());
-            if (index >= 14 || (host.format == Format::vst3 && index != i))
+            const int index = indexOfName (hosted->getName (64));
+            if (index >= numParameters || (host.format == Format::vst3 && index != i))
             {
                 namesMatch = false;
                 detail = "unexpected " + hosted->getName (64);
@@ -253,20 +263,14 @@ namespace
 
             juce::MemoryBlock saved;
             p->getStateInformation (saved);
-            const HostState state (host.format, saved);
+            const SavedState state (saved);
             Halvorine restored;
             if (state.found())
-            {
-                // An LV2 state holds the plug-in's bytes as JUCE's base64 text.
-                auto bytes = state.pluginBytes();
-                if (host.format == Format::lv2)
-                    bytes.fromBase64Encoding (state.pluginBytes().toString());
-                restored.setStateInformation (bytes.getData(), (int) bytes.getSize());
-            }
+                restored.setStateInformation (state.pluginBytes().getData(), (int) state.pluginBytes().getSize());
             else
                 held << preset.name << ": no plug-in state in the host's; ";
 
-            for (int k = 0; k < 14; ++k)
+            for (int k = 0; k < numParameters; ++k)
             {
                 auto* ours = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[k]);
                 const auto want = ours->convertTo0to1 (preset.values[(size_t) k]);
@@ -378,25 +382,25 @@ namespace
             return report.check (false, prefix + "load", error);
 
         std::mt19937 random ((unsigned) seed + 1);
-        std::vector<juce::AudioProcessorParameter*> params;
-        for (int i = 0; i < 14; ++i)
-            params.push_back (ownParameter (*p, i));
+        std::vector<juce::AudioProcessorParameter*> moving;
+        for (int i = 0; i < numParameters; ++i)
+            moving.push_back (ownParameter (*p, i));
         int chunk = 0;
         float worst = 0;
         // Every 32 samples every parameter moves: random values, both ends, choices stepped in turn.
         const bool ok = run (*p, 48000, 3.0, [&]
         {
-            for (size_t i = 0; i < params.size(); ++i)
+            for (size_t i = 0; i < moving.size(); ++i)
             {
-                const int steps = params[i]->getNumSteps();
+                const int steps = moving[i]->getNumSteps();
                 float v = (float) (random() % 1001) / 1000.0f;
                 if (chunk % 7 == 0) v = 0.0f;
                 if (chunk % 11 == 0) v = 1.0f;
-                if (i >= 7 && steps > 1 && steps < 100)
+                if (i >= (size_t) params::firstChoice && steps > 1 && steps < 100)
                     v = (float) (chunk % steps) / (float) (steps - 1);
-                if (i == 1)
-                    v = std::min (v, 60.0f / 72.0f);   // master at most 0 dB: the bound stays 0.98
-                params[i]->setValue (v);
+                if (i == (size_t) params::master)   // at most 0 dB: the bound stays 0.98
+                    v = std::min (v, -params::masterRange.minimum / (params::masterRange.maximum - params::masterRange.minimum));
+                moving[i]->setValue (v);
             }
             ++chunk;
             return 32;
@@ -431,10 +435,10 @@ namespace
         // Values on each parameter's own grid (0.1 steps, whole indices), so what the plug-in
         // snaps to is what was sent.
         Halvorine reference;
-        for (int i = 0; i < 14; ++i)   // the plug-in's own parameters, not a wrapper's bypass
+        for (int i = 0; i < numParameters; ++i)   // the plug-in's own parameters, not a wrapper's bypass
         {
-            const int index = (int) (std::find (names.begin(), names.end(), ownParameter (*a, i)->getName (64)) - names.begin());
-            if (index >= 14)
+            const int index = indexOfName (ownParameter (*a, i)->getName (64));
+            if (index >= numParameters)
                 return report.check (false, prefix + "unexpected parameter " + ownParameter (*a, i)->getName (64));
             const auto range = dynamic_cast<juce::RangedAudioParameter*> (reference.getParameters()[index])->getNormalisableRange();
             const float real = range.snapToLegalValue (range.start + (range.end - range.start) * (float) (random() % 1001) / 1000.0f);
@@ -459,7 +463,7 @@ namespace
         // Damaged blobs: ignored or clamped, never a crash, never a value out of range. Only the
         // plug-in's own state is damaged: a host wraps it (JUCE's VST3 host in XML, an LV2 host in
         // Turtle), and a broken wrapping is the host's parser's business.
-        const HostState original (host.format, saved);
+        const SavedState original (saved);
         if (! original.found())
             return report.check (false, prefix + "find the plug-in's state in the host's state");
         const juce::String foreign = "<?xml version=\"1.0\"?><SETTINGS volume=\"11\"/>";
@@ -585,7 +589,7 @@ namespace
         auto setRandomly = [&random] (juce::AudioPluginInstance& instance, int index)
         {
             auto* parameter = ownParameter (instance, index);
-            const int steps = index >= 7 ? parameter->getNumSteps() : 1001;
+            const int steps = index >= params::firstChoice ? parameter->getNumSteps() : 1001;
             parameter->setValue ((float) (random() % (unsigned) steps) / (float) (steps - 1));
         };
         // Second `second` of minute pattern `pattern`: the levels and choices set at the start
@@ -598,12 +602,12 @@ namespace
             if (second == 0)
             {
                 random.seed ((unsigned) (seed + 4 + pattern));
-                for (int index = 2; index < 14; ++index)
+                for (int index = params::firstLevel; index < numParameters; ++index)
                     setRandomly (instance, index);
             }
             if (second % 10 == 0)
             {
-                setRandomly (instance, 7 + (pattern * 6 + second / 10) % 7);   // the seven choices in turn
+                setRandomly (instance, params::firstChoice + (pattern * 6 + second / 10) % params::numChoices);   // the choices in turn
                 for (int level = 2; level <= 6; ++level)
                     setRandomly (instance, level);
             }
@@ -676,7 +680,7 @@ namespace
                 buffer.setSample (1, i, x);
             }
             if (b % 10 == 0)
-                ownParameter (*p, b % 14)->setValue (0.3f);   // automation on the way, as hosts send it
+                ownParameter (*p, b % numParameters)->setValue (0.3f);   // automation on the way, as hosts send it
             const long n = allocations::countDuring ([&] { p->processBlock (buffer, midi); });
             if (b >= 50)
                 count += n;
@@ -698,7 +702,7 @@ namespace
         if (p == nullptr)
             return report.check (false, prefix + "load", error);
         std::mt19937 random ((unsigned) seed + 4);
-        for (int i = 0; i < 14; ++i)
+        for (int i = 0; i < numParameters; ++i)
             ownParameter (*p, i)->setValueNotifyingHost ((float) (random() % 1001) / 1000.0f);
         float worst = 0;
         run (*p, 48000, 0.01, [] { return 256; }, worst);
@@ -867,8 +871,9 @@ void runEditorChecks (Report& report, Format format, const juce::String& bundle,
     bool opened = true;
     for (int i = 0; i < 50 && opened; ++i)
         opened = showAndClose (20);
-    report.check (opened && bounds.getWidth() == 1060 && bounds.getHeight() == 330,
-                  prefix + "opened and closed 50 times at 1060 x 330", bounds.toString());
+    report.check (opened && bounds.getWidth() == HalvorineEditor::width && bounds.getHeight() == HalvorineEditor::height,
+                  prefix + "opened and closed 50 times at " + juce::String (HalvorineEditor::width) + " x "
+                      + juce::String (HalvorineEditor::height), bounds.toString());
     report.check (values (*p) == before, prefix + "parameters unchanged by opening and closing");
 
     // Opened while the audio thread processes and moves every parameter every 32 samples.
@@ -881,8 +886,8 @@ void runEditorChecks (Report& report, Format format, const juce::String& bundle,
         while (running)
             audioOk = audioOk && run (*p, 48000, 0.1, [&]
             {
-                for (int i = 0; i < 14; ++i)
-                    ownParameter (*p, i)->setValue (i == 1 ? 0.8f : (float) (random() % 1001) / 1000.0f);
+                for (int i = 0; i < numParameters; ++i)
+                    ownParameter (*p, i)->setValue (i == params::master ? 0.8f : (float) (random() % 1001) / 1000.0f);
                 return 32;
             }, worst);
     });

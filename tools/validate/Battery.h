@@ -1,9 +1,11 @@
 #pragma once
 
-#include "HostState.h"
+#include <juce_core/juce_core.h>
 
 namespace validate
 {
+    enum class Format { vst3, lv2 };
+
     // Prints one line per check and counts them.
     struct Report
     {

@@ -10,6 +10,8 @@
 #include "Battery.h"
 #include "support/CommandLine.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -80,7 +82,7 @@ int main (int argc, char* argv[])
                    "summary, and a non-zero exit on any failure.",
                    "halvorine-validate" };
     commandline::addStandardFlags (app);
-    std::string vst3Path, lv2Path, lv2UriText = "https://halvorine.example/plugins/halvorine";
+    std::string vst3Path, lv2Path, lv2UriText = HALVORINE_LV2_URI;   // the built plug-in's
     juce::int64 seed = 20261216;
     int soakSeconds = 600;   // ten minutes of audio
     app.add_option ("--vst3", vst3Path, "the VST3 bundle to check")->type_name ("BUNDLE");
