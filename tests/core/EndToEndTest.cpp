@@ -3,6 +3,7 @@
 #include "core/Halvorine.h"
 #include "dsp/Units.h"
 #include "support/Parameters.h"
+#include "support/PlayVoice.h"
 #include "support/Measure.h"
 #include "support/SungVowel.h"
 
@@ -20,22 +21,8 @@ namespace
         p.setRateAndBufferSizeDetails (rate, 512);
         p.prepareToPlay (rate, 512);
         std::vector<double> out;
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (long done = 0, total = voice.length(); done < total; done += 512)
-        {
-            const int n = (int) std::min<long> (512, total - done);
-            juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
-            for (int i = 0; i < n; ++i)
-            {
-                const auto x = (float) (loudness * voice.next() + offset);
-                block.setSample (0, i, x);
-                block.setSample (1, i, x);
-            }
-            p.processBlock (block, midi);
-            for (int i = 0; i < n; ++i)
-                out.push_back (block.getSample (0, i));
-        }
+        playThrough (p, voice.length(), 512, [&] { return loudness * voice.next() + offset; },
+                     [&] (const auto& heard, long) { out.insert (out.end(), heard.getReadPointer (0), heard.getReadPointer (0) + heard.getNumSamples()); });
         return out;
     }
 

@@ -2,6 +2,7 @@
 // nothing they share (the FFT plans, the vectorised functions) may mix them up.
 
 #include "core/Halvorine.h"
+#include "support/PlayVoice.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
@@ -24,20 +25,11 @@ namespace
 
         SungVowel voice = SungVowel::phrase (rate);
         std::vector<float> out;
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
-        for (int done = 0; done < (int) (2 * rate); done += block)
+        playThrough (p, (long) (2 * rate), block, [&] { return voice.next(); }, [&] (const auto& heard, long)
         {
-            for (int i = 0; i < block; ++i)
-            {
-                const auto x = (float) voice.next();
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
-            }
-            p.processBlock (buffer, midi);
             for (int ch = 0; ch < 2; ++ch)
-                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + block);
-        }
+                out.insert (out.end(), heard.getReadPointer (ch), heard.getReadPointer (ch) + heard.getNumSamples());
+        });
         return out;
     }
 }

@@ -6,6 +6,7 @@
 #include "core/Halvorine.h"
 #include "dsp/Isa.h"
 #include "support/Parameters.h"
+#include "support/PlayVoice.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,17 @@ namespace
 
         auto voice = SungVowel::phrase (rate);
         std::vector<float> out;
-        juce::AudioBuffer<float> block (2, 512);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < (int) (3 * rate) / 512; ++b)
+        long played = 0;
+        const auto voiceSamples = (long) (2 * rate);
+        playThrough (p, (long) (3 * rate) / 512 * 512, 512, [&] { return played++ < voiceSamples ? voice.next() : 0.0; },
+                     [&] (const auto& heard, long)
         {
-            for (int i = 0; i < 512; ++i)
+            for (int i = 0; i < heard.getNumSamples(); ++i)
             {
-                const auto x = b * 512 < 2 * rate ? (float) voice.next() : 0.0f;
-                block.setSample (0, i, x);
-                block.setSample (1, i, x);
+                out.push_back (heard.getSample (0, i));
+                out.push_back (heard.getSample (1, i));
             }
-            p.processBlock (block, midi);
-            for (int i = 0; i < 512; ++i)
-            {
-                out.push_back (block.getSample (0, i));
-                out.push_back (block.getSample (1, i));
-            }
-        }
+        });
         return out;
     }
 

@@ -3,6 +3,7 @@
 
 #include "core/Halvorine.h"
 #include "core/Presets.h"
+#include "support/PlayVoice.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
@@ -92,31 +93,22 @@ TEST (Presets, everyPresetSoundsFromAVoice)
         p.setRateAndBufferSizeDetails (rate, block);
         p.prepareToPlay (rate, block);
         auto voice = SungVowel::phrase (rate);
-        juce::AudioBuffer<float> b (2, block);
-        juce::MidiBuffer midi;
         double energy = 0.0;
         float peak = 0.0f;
         bool finite = true;
         const float ceiling = 0.98f * std::pow (10.0f, factoryPresets[(size_t) program].values[params::master] / 20.0f);
-        for (int n = 0; n < blocks; ++n)
+        playThrough (p, (long) blocks * block, block, [&] { return voice.next(); }, [&] (const auto& heard, long first)
         {
-            for (int i = 0; i < block; ++i)
-            {
-                const auto x = (float) voice.next();
-                b.setSample (0, i, x);
-                b.setSample (1, i, x);
-            }
-            p.processBlock (b, midi);
             for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < block; ++i)
+                for (int i = 0; i < heard.getNumSamples(); ++i)
                 {
-                    const float y = b.getSample (c, i);
+                    const float y = heard.getSample (c, i);
                     finite = finite && std::isfinite (y);
                     peak = std::max (peak, std::abs (y));
-                    if (n >= blocks / 3)
+                    if (first >= (long) (blocks / 3) * block)
                         energy += (double) y * y;
                 }
-        }
+        });
         EXPECT_TRUE (finite);
         EXPECT_LE (peak, ceiling * 1.0001f);
         const double rms = std::sqrt (energy / (2.0 * (blocks - blocks / 3) * block));

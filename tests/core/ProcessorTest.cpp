@@ -2,6 +2,7 @@
 
 #include "core/Halvorine.h"
 #include "support/Parameters.h"
+#include "support/PlayVoice.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
@@ -53,23 +54,16 @@ TEST (Processor, soundsOnLongAfterTheVoiceStops)
     p.prepareToPlay (rate, block);
 
     auto voice = SungVowel::phrase (rate);
-    juce::AudioBuffer<float> b (2, block);
-    juce::MidiBuffer midi;
     double lastSecondEnergy = 0.0;
     const int voiceBlocks = (int) rate / block, totalBlocks = 16 * (int) rate / block;
-    for (int n = 0; n < totalBlocks; ++n)
+    long played = 0;
+    playThrough (p, (long) totalBlocks * block, block, [&] { return played++ < (long) voiceBlocks * block ? voice.next() : 0.0; },
+                 [&] (const auto& heard, long first)
     {
-        for (int i = 0; i < block; ++i)
-        {
-            const auto x = n < voiceBlocks ? (float) voice.next() : 0.0f;
-            b.setSample (0, i, x);
-            b.setSample (1, i, x);
-        }
-        p.processBlock (b, midi);
-        if (n >= totalBlocks - voiceBlocks)
-            for (int i = 0; i < block; ++i)
-                lastSecondEnergy += (double) b.getSample (0, i) * b.getSample (0, i);
-    }
+        if (first >= (long) (totalBlocks - voiceBlocks) * block)
+            for (int i = 0; i < heard.getNumSamples(); ++i)
+                lastSecondEnergy += (double) heard.getSample (0, i) * heard.getSample (0, i);
+    });
     const double rms = std::sqrt (lastSecondEnergy / (voiceBlocks * block));
     EXPECT_GT (juce::Decibels::gainToDecibels (rms, -200.0), -40.0);
 }

@@ -42,12 +42,14 @@ namespace
         return std::abs ((std::int64_t) x - y);
     }
 
-    // One double function on n inputs: compute (x, out, n, path); the exact value; whether a
-    // result is close enough (in ulps or absolutely); where its inputs come from.
+    // One double function on n inputs: compute (x, out, n, path); the same on the active path,
+    // as the engines call it; the exact value; whether a result is close enough (in ulps or
+    // absolutely); where its inputs come from.
     struct DoubleCase
     {
         const char* name;
         std::function<void (const double*, double*, int, Path)> compute;
+        std::function<void (const double*, double*, int)> computeOnActivePath;
         std::function<long double (double)> exact;
         std::function<bool (double result, long double exact, Path)> closeEnough;
         std::function<double (std::mt19937&, int i)> input;
@@ -61,12 +63,14 @@ namespace
         static const std::vector<DoubleCase> cases {
             { "sin (2 pi x)",
               [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
+              [] (const double* x, double* o, int n) { vectormath::sinTwoPi (x, o, n); },
               [] (double x) { return std::sin ((long double) (2.0 * M_PI * x)); },
               [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
               [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 1.0) (g); } },
             // Pole angles of a filter: up to 0.45 of a turn.
             { "cos",
               [] (const double* x, double* o, int n, Path p) { vectormath::cos (x, o, n, p); },
+              [] (const double* x, double* o, int n) { vectormath::cos (x, o, n); },
               [] (double x) { return std::cos ((long double) x); },
               [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
               [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 0.9 * M_PI) (g); } },
@@ -74,11 +78,13 @@ namespace
             // the scalar path computes in double precision, from 2 pi x rounded.
             { "sin (2 pi x) in single precision",
               [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPiSingle (x, o, n, p); },
+              [] (const double* x, double* o, int n) { vectormath::sinTwoPiSingle (x, o, n); },
               [] (double x) { return std::sin (2.0L * (long double) M_PI * ((long double) x - std::nearbyint ((long double) x))); },
               [] (double r, long double e, Path p) { return withinAbsolute (r, e, p == Path::scalar ? 1e-14 : 2e-7); },
               [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 3 == 0 ? -3.0 : 0.0, 1.0) (g); } },
             { "tanh in single precision",
               [] (const double* x, double* o, int n, Path p) { vectormath::tanhSingle (x, o, n, p); },
+              [] (const double* x, double* o, int n) { vectormath::tanhSingle (x, o, n); },
               [] (double x) { return std::tanh ((long double) x); },
               [] (double r, long double e, Path p) { return p == Path::scalar ? withinUlps (r, e, 2) : withinAbsolute (r, e, 2e-7); },
               [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 2 == 0 ? -25.0 : -0.01, i % 2 == 0 ? 25.0 : 0.01) (g); } },
@@ -110,6 +116,14 @@ TEST (VectorMath, everyAvailablePathComputesEachDoubleFunctionWithinItsBound)
                             << c.name << " on " << isa::name (path) << " of " << x[(size_t) i] << ": " << out[(size_t) i]
                             << " against " << (double) c.exact (x[(size_t) i]) << ", " << i << " of " << n;
                     ASSERT_EQ (out[(size_t) n], 99.0) << c.name << " on " << isa::name (path) << ": wrote past " << n << " values";
+
+                    std::vector<double> onActive ((size_t) n);
+                    {
+                        const isa::ScopedPath chosen (path);
+                        c.computeOnActivePath (x.data(), onActive.data(), n);
+                    }
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (onActive[(size_t) i], out[(size_t) i]) << c.name << " on " << isa::name (path) << ": chosen as the active path";
 
                     c.compute (x.data(), x.data(), n, path);   // in place
                     for (int i = 0; i < n; ++i)
