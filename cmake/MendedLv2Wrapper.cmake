@@ -13,7 +13,7 @@
 #    JUCE's VST3 wrapper releases its processor: the processor's parameter tree copies the values
 #    into itself on a timer on that thread, and a host freeing the instance during that callback
 #    freed the tree under it (a crash at unloading, seen under load).
-# Each mend names the exact text it replaces; configuring stops if that text is not there.
+# Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 

@@ -1,7 +1,7 @@
 # The Standalone app's window of this JUCE (7.0.5), compiled from a mended copy made at configure
 # time: its options menu lists the plug-in's programs (the factory presets) in a "Presets"
 # submenu, the current one ticked, as a host's preset menu does; choosing one sets it.
-# Each mend names the exact text it replaces; configuring stops if that text is not there.
+# Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 

@@ -8,7 +8,7 @@
 #    on the audio thread every block).
 #  - a host that sends a longer block than it prepared for overran the wrapper's scratch
 #    channels; they grow instead.
-# Each mend names the exact text it replaces; configuring stops if that text is not there.
+# Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 

@@ -3,7 +3,7 @@
 # queued a call on the component that ran even when the component had been deleted meanwhile
 # (a host closing a plug-in's editor read freed memory, and now and then crashed). The queued
 # call checks that the component is still there.
-# The mend names the exact text it replaces; configuring stops if that text is not there.
+# The mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
 
