@@ -10,7 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "support/Vst3Bundle.h"
-#include "validate/HostState.h"
+#include "support/SavedState.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,7 +25,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI juce;
         Vst3Bundle bundle;
         std::unique_ptr<juce::AudioPluginInstance> restored, again;
-        std::unique_ptr<validate::HostState> saved;   // what the host saves, around which each input is put
+        std::unique_ptr<SavedState> saved;   // what the host saves, around which each input is put
         juce::AudioBuffer<float> block { 2, 64 };
         juce::MidiBuffer midi;
 
@@ -34,7 +34,7 @@ namespace
             FUZZ_EXPECT (bundle.found(), "no VST3 bundle at %s", HALVORINE_VST3_PATH);
             restored = load();
             again = load();
-            saved = std::make_unique<validate::HostState> (validate::Format::vst3, save (*restored));
+            saved = std::make_unique<SavedState> (save (*restored));
             FUZZ_EXPECT (saved->found(), "the host's saved state holds no component state");
         }
 
