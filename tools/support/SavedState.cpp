@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
+
 namespace
 {
     // JUCE's base64 text in double quotes after one of these: an LV2 state string, the
