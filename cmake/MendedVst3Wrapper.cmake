@@ -8,6 +8,12 @@
 #    on the audio thread every block).
 #  - a host that sends a longer block than it prepared for overran the wrapper's scratch
 #    channels; they grow instead.
+#  - a parameter change the processor made off the message thread waits in a queue for the next
+#    process call, which reports it to the host; a state restored meanwhile left it waiting, so
+#    the host was told the value from before the restore (a program chosen from the host's own
+#    thread just before a restore, say) and its controller then disagreed with the processor.
+#    The queue is emptied when a state is restored: the host reads every restored value from the
+#    controller, which reads them from the processor.
 # Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -98,6 +104,17 @@ function (halvorine_mend_vst3_wrapper)
                     size -= sizeof (uint64);
                 }
 ]==] "VST3: private section length checked")
+
+    _halvorine_mend (text [==[
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+]==] [==[
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+
+        // Changes queued before the restore are stale: the restored values are the news.
+        comPluginInstance->forAllChangedParameters ([] (Vst::ParamID, float) {});
+]==] "VST3: changes queued before a restore dropped")
     file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
           "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")
