@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -42,134 +44,203 @@ namespace
         return std::abs ((std::int64_t) x - y);
     }
 
-    // One double function on n inputs: compute (x, out, n, path); the same on the active path,
-    // as the engines call it; the exact value; whether a result is close enough (in ulps or
-    // absolutely); where its inputs come from.
-    struct DoubleCase
+    // How a row's function is called: on the path given, on that path chosen as the active one
+    // (as the engines call it), or on the path given with the output over the input.
+    enum class Call { onPath, onActivePath, inPlace };
+
+    enum class Precision { single, double_ };   // the type of the function's inputs and results
+
+    // How close a result must be to the exact value: in representable values of the row's
+    // precision, or absolutely.
+    struct Bound
     {
-        const char* name;
-        std::function<void (const double*, double*, int, Path)> compute;
-        std::function<void (const double*, double*, int)> computeOnActivePath;
-        std::function<long double (double)> exact;
-        std::function<bool (double result, long double exact, Path)> closeEnough;
-        std::function<double (std::mt19937&, int i)> input;
+        enum { ulps, absolute } kind;
+        double amount;
     };
 
-    bool withinUlps (double r, long double e, std::int64_t n) { return ulps (r, (double) e) <= n; }
-    bool withinAbsolute (double r, long double e, double bound) { return std::abs ((long double) r - e) <= bound; }
+    struct Range { double lo, hi; };
 
-    const std::vector<DoubleCase>& doubleCases()
+    // One vector function: its name, precision, bound on the vector paths and on the scalar
+    // path, the ranges its inputs are drawn from (input i from range i modulo their count), the
+    // exact value in extended precision, and how to call it. `run` writes out[0 … n], the one
+    // past the n results included (a function writing past them shows there); a function of one
+    // input ignores b.
+    struct Case
     {
-        static const std::vector<DoubleCase> cases {
-            { "sin (2 pi x)",
-              [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
-              [] (const double* x, double* o, int n) { vectormath::sinTwoPi (x, o, n); },
-              [] (double x) { return std::sin ((long double) (2.0 * M_PI * x)); },
-              [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
-              [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 1.0) (g); } },
+        const char* name;
+        Precision precision;
+        Bound bound, scalarBound;
+        std::vector<Range> ranges;
+        bool twoInputs, inPlace;
+        std::function<long double (long double a, long double b)> exact;
+        std::function<void (Call, Path, const double* a, const double* b, double* out, int n)> run;
+    };
+
+    // A function of doubles with one input, called as a row asks.
+    template <typename OnPath, typename OnActivePath>
+    auto doubles (OnPath onPath, OnActivePath onActivePath)
+    {
+        return [=] (Call call, Path path, const double* a, const double*, double* out, int n)
+        {
+            if (call == Call::onActivePath)
+            {
+                const isa::ScopedPath chosen (path);
+                onActivePath (a, out, n);
+            }
+            else if (call == Call::inPlace)
+            {
+                std::copy (a, a + n, out);
+                onPath (out, out, n, path);
+            }
+            else
+            {
+                onPath (a, out, n, path);
+            }
+        };
+    }
+
+    // A function of floats: the inputs narrowed (they are floats already), the function called
+    // on the path given, or with it chosen as the active one, and the result it picks widened,
+    // the value past the n results included.
+    template <typename Fn>   // fn (a, b, result, n, const Path* path or nullptr for the active path)
+    auto floats (Fn fn)
+    {
+        return [=] (Call call, Path path, const double* a, const double* b, double* out, int n)
+        {
+            std::vector<float> fa (a, a + n), fb (b, b + n), result ((size_t) n + 1, (float) out[n]);
+            if (call == Call::onActivePath)
+            {
+                const isa::ScopedPath chosen (path);
+                fn (fa.data(), fb.data(), result.data(), n, nullptr);
+            }
+            else
+            {
+                fn (fa.data(), fb.data(), result.data(), n, &path);
+            }
+            std::copy (result.begin(), result.end(), out);
+        };
+    }
+
+    // sinCos's sines or cosines.
+    auto sinCosPart (bool cosines)
+    {
+        return floats ([cosines] (const float* x, const float*, float* result, int n, const Path* path)
+        {
+            std::vector<float> other ((size_t) n + 1, result[n]);
+            auto* sines = cosines ? other.data() : result;
+            auto* coss = cosines ? result : other.data();
+            if (path != nullptr)
+                vectormath::sinCos (x, sines, coss, n, *path);
+            else
+                vectormath::sinCos (x, sines, coss, n);
+        });
+    }
+
+    long double turnOf (long double x) { return x - std::nearbyint (x); }
+    constexpr long double twoPi = 2.0L * (long double) M_PI;
+
+    const std::vector<Case>& cases()
+    {
+        using P = Precision;
+        static const std::vector<Case> table {
+            // name                              precision   vector paths         scalar path          input ranges
+            { "sin (2 pi x)",                    P::double_, { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { 0.0, 1.0 } }, false, true,
+              [] (long double x, long double) { return std::sin ((long double) (2.0 * M_PI * (double) x)); },
+              doubles ([] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
+                       [] (const double* x, double* o, int n) { vectormath::sinTwoPi (x, o, n); }) },
             // Pole angles of a filter: up to 0.45 of a turn.
-            { "cos",
-              [] (const double* x, double* o, int n, Path p) { vectormath::cos (x, o, n, p); },
-              [] (const double* x, double* o, int n) { vectormath::cos (x, o, n); },
-              [] (double x) { return std::cos ((long double) x); },
-              [] (double r, long double e, Path) { return withinUlps (r, e, 1); },
-              [] (std::mt19937& g, int) { return std::uniform_real_distribution<double> (0.0, 0.9 * M_PI) (g); } },
+            { "cos",                             P::double_, { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { 0.0, 0.9 * M_PI } }, false, true,
+              [] (long double x, long double) { return std::cos (x); },
+              doubles ([] (const double* x, double* o, int n, Path p) { vectormath::cos (x, o, n, p); },
+                       [] (const double* x, double* o, int n) { vectormath::cos (x, o, n); }) },
             // Single precision of a double phase, anywhere (the whole turns are taken off first);
             // the scalar path computes in double precision, from 2 pi x rounded.
-            { "sin (2 pi x) in single precision",
-              [] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPiSingle (x, o, n, p); },
-              [] (const double* x, double* o, int n) { vectormath::sinTwoPiSingle (x, o, n); },
-              [] (double x) { return std::sin (2.0L * (long double) M_PI * ((long double) x - std::nearbyint ((long double) x))); },
-              [] (double r, long double e, Path p) { return withinAbsolute (r, e, p == Path::scalar ? 1e-14 : 2e-7); },
-              [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 3 == 0 ? -3.0 : 0.0, 1.0) (g); } },
-            { "tanh in single precision",
-              [] (const double* x, double* o, int n, Path p) { vectormath::tanhSingle (x, o, n, p); },
-              [] (const double* x, double* o, int n) { vectormath::tanhSingle (x, o, n); },
-              [] (double x) { return std::tanh ((long double) x); },
-              [] (double r, long double e, Path p) { return p == Path::scalar ? withinUlps (r, e, 2) : withinAbsolute (r, e, 2e-7); },
-              [] (std::mt19937& g, int i) { return std::uniform_real_distribution<double> (i % 2 == 0 ? -25.0 : -0.01, i % 2 == 0 ? 25.0 : 0.01) (g); } },
+            { "sin (2 pi x) in single precision", P::double_, { Bound::absolute, 2e-7 }, { Bound::absolute, 1e-14 }, { { -3.0, 1.0 }, { 0.0, 1.0 }, { 0.0, 1.0 } }, false, true,
+              [] (long double x, long double) { return std::sin (twoPi * turnOf (x)); },
+              doubles ([] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPiSingle (x, o, n, p); },
+                       [] (const double* x, double* o, int n) { vectormath::sinTwoPiSingle (x, o, n); }) },
+            { "tanh in single precision",         P::double_, { Bound::absolute, 2e-7 }, { Bound::ulps, 2 },   { { -25.0, 25.0 }, { -0.01, 0.01 } }, false, true,
+              [] (long double x, long double) { return std::tanh (x); },
+              doubles ([] (const double* x, double* o, int n, Path p) { vectormath::tanhSingle (x, o, n, p); },
+                       [] (const double* x, double* o, int n) { vectormath::tanhSingle (x, o, n); }) },
+            // The spectral frames' own functions, of floats.
+            { "atan2 (y, x)",                    P::single,  { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { -100.0, 100.0 } }, true, false,
+              [] (long double y, long double x) { return std::atan2 (y, x); },
+              floats ([] (const float* y, const float* x, float* o, int n, const Path* p)
+                      { p != nullptr ? vectormath::atan2 (y, x, o, n, *p) : vectormath::atan2 (y, x, o, n); }) },
+            { "sin of sinCos",                   P::single,  { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { -3.2, 3.2 } }, false, false,
+              [] (long double x, long double) { return std::sin (x); }, sinCosPart (false) },
+            { "cos of sinCos",                   P::single,  { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { -3.2, 3.2 } }, false, false,
+              [] (long double x, long double) { return std::cos (x); }, sinCosPart (true) },
         };
-        return cases;
+        return table;
+    }
+
+    bool within (const Bound& bound, Precision precision, double result, long double exact)
+    {
+        if (bound.kind == Bound::absolute)
+            return std::abs ((long double) result - exact) <= bound.amount;
+        const auto apart = precision == Precision::single ? floatUlps ((float) result, (float) exact) : ulps (result, (double) exact);
+        return (double) apart <= bound.amount;
     }
 }
 
-TEST (VectorMath, everyAvailablePathComputesEachDoubleFunctionWithinItsBound)
+TEST (VectorMath, everyAvailablePathComputesEachFunctionWithinItsBound)
 {
     std::mt19937 random (5);
     int tried = 0;
-    for (const auto& c : doubleCases())
+    for (const auto& c : cases())
         for (const auto path : isa::allPaths)
         {
             if (! isa::available (path))
                 continue;
             ++tried;
+            const auto& bound = path == Path::scalar ? c.scalarBound : c.bound;
+            const auto draw = [&] (int i)
+            {
+                const auto& range = c.ranges[(size_t) i % c.ranges.size()];
+                const double v = std::uniform_real_distribution<double> (range.lo, range.hi) (random);
+                return c.precision == Precision::single ? (double) (float) v : v;
+            };
+
             for (int n = 0; n <= 35; ++n)
                 for (int round = 0; round < 100; ++round)
                 {
-                    std::vector<double> x ((size_t) n), out ((size_t) n + 1, 99.0);
+                    std::vector<double> a ((size_t) n), b ((size_t) n), out ((size_t) n + 1, 99.0);
                     for (int i = 0; i < n; ++i)
-                        x[(size_t) i] = round == 0 && i == 0 ? 0.0 : c.input (random, i);
+                    {
+                        a[(size_t) i] = round == 0 && i == 0 ? 0.0 : draw (i);
+                        b[(size_t) i] = c.twoInputs ? draw (i) : 0.0;
+                    }
+                    const auto where = [&] (int i)
+                    {
+                        return std::string (c.name) + " on " + isa::name (path) + " of " + std::to_string (a[(size_t) i])
+                               + (c.twoInputs ? ", " + std::to_string (b[(size_t) i]) : "") + ", " + std::to_string (i) + " of " + std::to_string (n);
+                    };
 
-                    c.compute (x.data(), out.data(), n, path);
+                    c.run (Call::onPath, path, a.data(), b.data(), out.data(), n);
                     for (int i = 0; i < n; ++i)
-                        ASSERT_TRUE (c.closeEnough (out[(size_t) i], c.exact (x[(size_t) i]), path))
-                            << c.name << " on " << isa::name (path) << " of " << x[(size_t) i] << ": " << out[(size_t) i]
-                            << " against " << (double) c.exact (x[(size_t) i]) << ", " << i << " of " << n;
+                    {
+                        const auto exact = c.exact (a[(size_t) i], b[(size_t) i]);
+                        ASSERT_TRUE (within (bound, c.precision, out[(size_t) i], exact))
+                            << where (i) << ": " << out[(size_t) i] << " against " << (double) exact;
+                    }
                     ASSERT_EQ (out[(size_t) n], 99.0) << c.name << " on " << isa::name (path) << ": wrote past " << n << " values";
 
-                    std::vector<double> onActive ((size_t) n);
+                    std::vector<double> again ((size_t) n + 1, 99.0);
+                    c.run (Call::onActivePath, path, a.data(), b.data(), again.data(), n);
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ (again[(size_t) i], out[(size_t) i]) << where (i) << ": chosen as the active path";
+
+                    if (c.inPlace)
                     {
-                        const isa::ScopedPath chosen (path);
-                        c.computeOnActivePath (x.data(), onActive.data(), n);
+                        c.run (Call::inPlace, path, a.data(), b.data(), again.data(), n);
+                        for (int i = 0; i < n; ++i)
+                            ASSERT_EQ (again[(size_t) i], out[(size_t) i]) << where (i) << ": in place";
                     }
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ (onActive[(size_t) i], out[(size_t) i]) << c.name << " on " << isa::name (path) << ": chosen as the active path";
-
-                    c.compute (x.data(), x.data(), n, path);   // in place
-                    for (int i = 0; i < n; ++i)
-                        ASSERT_EQ (x[(size_t) i], out[(size_t) i]) << c.name << " on " << isa::name (path) << ": in place";
                 }
         }
-    EXPECT_GE (tried, 3);
-}
-
-TEST (VectorMath, everyAvailablePathIsWithinOneUlpOfTheExactValueInSinglePrecision)
-{
-    std::mt19937 random (6);
-    std::uniform_real_distribution<float> angle (-3.2f, 3.2f), coordinate (-100.0f, 100.0f);
-
-    for (const auto path : isa::allPaths)
-    {
-        if (! isa::available (path))
-            continue;
-        for (int n = 0; n <= 35; ++n)
-        {
-            for (int round = 0; round < 100; ++round)
-            {
-                std::vector<float> x ((size_t) n), y ((size_t) n), a ((size_t) n), s ((size_t) n + 1, 99.0f), c ((size_t) n + 1, 99.0f);
-                for (int i = 0; i < n; ++i)
-                {
-                    x[(size_t) i] = i == 0 && round == 0 ? 0.0f : coordinate (random);
-                    y[(size_t) i] = coordinate (random);
-                    a[(size_t) i] = angle (random);
-                }
-
-                vectormath::atan2 (y.data(), x.data(), s.data(), n, path);
-                for (int i = 0; i < n; ++i)
-                    ASSERT_LE (floatUlps (s[(size_t) i], (float) std::atan2 ((long double) y[(size_t) i], (long double) x[(size_t) i])), 1)
-                        << isa::name (path) << ": atan2 of " << y[(size_t) i] << ", " << x[(size_t) i];
-                ASSERT_EQ (s[(size_t) n], 99.0f) << isa::name (path) << ": wrote past " << n << " values";
-
-                vectormath::sinCos (a.data(), s.data(), c.data(), n, path);
-                for (int i = 0; i < n; ++i)
-                {
-                    ASSERT_LE (floatUlps (s[(size_t) i], (float) std::sin ((long double) a[(size_t) i])), 1) << isa::name (path) << ": sin of " << a[(size_t) i];
-                    ASSERT_LE (floatUlps (c[(size_t) i], (float) std::cos ((long double) a[(size_t) i])), 1) << isa::name (path) << ": cos of " << a[(size_t) i];
-                }
-                ASSERT_EQ (c[(size_t) n], 99.0f) << isa::name (path) << ": wrote past " << n << " values";
-            }
-        }
-    }
+    EXPECT_GE (tried, (int) cases().size() * 2);
 }
 
 // Where the two precisions meet: the sines of the single-precision path stay within their bound
