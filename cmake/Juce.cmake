@@ -1,4 +1,4 @@
-# JUCE (Debian's package), its wrappers mended at configure time, compiled twice: once for
+# JUCE (Debian's package), its files mended at configure time, compiled twice: once for
 # everything that ships (the plug-in, the renderer, the snapshot and state tools, the benchmarks),
 # with no plug-in hosting in it; once with JUCE's VST3 and LV2 hosting, for what must load the
 # built plug-in (the host battery and the tests). The system's own code is compiled once, against
@@ -9,10 +9,12 @@ include ("${CMAKE_CURRENT_LIST_DIR}/MendedVst3Wrapper.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedLv2Wrapper.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedStandalone.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedXEmbed.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedXml.cmake")
 halvorine_mend_vst3_wrapper()
 halvorine_mend_lv2_wrapper()
 halvorine_mend_standalone()
 halvorine_mend_xembed()
+halvorine_mend_xml()
 
 # Debian's JUCE uses the system's codecs and image libraries instead of bundled copies, and FFTW
 # (single precision) for its FFTs, as the system's own STFT does.

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <random>
+#include <unistd.h>
 
 namespace
 {
@@ -304,4 +306,23 @@ TEST (State, thousandsOfDamagedBlobsNeverCrashOrLeaveAValueOutOfRange)
             ASSERT_LE (v, range.end);
         }
     }
+}
+
+// A processing instruction where a parameter's text would be, as damage or a hand-edited file can
+// leave one: the state is read in a moment (the parser once came back to it for ever), the values
+// around it restored. Run in a child process that an alarm ends, so a hang fails within seconds.
+TEST (State, aProcessingInstructionAmongTheValuesIsPassedOver)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    const auto restoresWithin = [] (const juce::String& inside, bool restored)
+    {
+        alarm (20);
+        Halvorine p, untouched;
+        restore (p, blob (header + "<PARAMS>" + inside + "<PARAM id=\"master\" value=\"-20\"/></PARAMS>"));
+        const auto master = values (p)[params::master];
+        std::exit (master == (restored ? -20.0f : values (untouched)[params::master]) ? 0 : 1);
+    };
+    EXPECT_EXIT (restoresWithin ("<?note?>x", true), testing::ExitedWithCode (0), "") << "an instruction, then text";
+    EXPECT_EXIT (restoresWithin (" <?a?><?b?> y <!-- c --> z", true), testing::ExitedWithCode (0), "") << "two, text and a comment";
+    EXPECT_EXIT (restoresWithin ("<?unterminated x", false), testing::ExitedWithCode (0), "") << "one never closed: damaged, left alone";
 }
