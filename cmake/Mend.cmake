@@ -28,12 +28,12 @@ function (_halvorine_absolute_utility_includes text_var)
     set (${text_var} "${mended}" PARENT_SCOPE)
 endfunction()
 
-# The `format`'s client (juce_audio_plugin_client_<format>.cpp) compiled from the mended copy in
-# `out`; configuring again when any of the files after DEPENDS changes.
-function (_halvorine_use_mended_client format out)
+# JUCE's source `name`.cpp (a module's, or a plug-in format's client) compiled from the mended
+# copy in `out` instead, for the target of the same name; configuring again when any of the files
+# after DEPENDS changes.
+function (_halvorine_use_mended_source name out)
     cmake_parse_arguments (PARSE_ARGV 2 arg "" "" DEPENDS)
     set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${arg_DEPENDS})
-    set (name "juce_audio_plugin_client_${format}")
     get_target_property (sources ${name} INTERFACE_SOURCES)
     list (TRANSFORM sources REPLACE ".*/${name}\\.cpp$" "${out}/${name}.cpp")
     set_target_properties (${name} PROPERTIES INTERFACE_SOURCES "${sources}")

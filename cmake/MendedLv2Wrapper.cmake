@@ -221,6 +221,6 @@ function (halvorine_mend_lv2_wrapper)
     file (WRITE "${out}/juce_LV2_Client.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_LV2.cpp"
           "// JUCE's LV2 client, built from the mended wrapper beside this file.\n#include \"juce_LV2_Client.cpp\"\n")
-    _halvorine_use_mended_client (LV2 "${out}" DEPENDS
+    _halvorine_use_mended_source (juce_audio_plugin_client_LV2 "${out}" DEPENDS
         "${client}/LV2/juce_LV2_Client.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

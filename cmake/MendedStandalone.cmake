@@ -57,7 +57,7 @@ function (halvorine_mend_standalone)
                           [==[#include "juce_StandaloneFilterApp.cpp"]==] "Standalone: the mended app")
     file (WRITE "${out}/juce_audio_plugin_client_Standalone.cpp" "${text}")
 
-    _halvorine_use_mended_client (Standalone "${out}" DEPENDS
+    _halvorine_use_mended_source (juce_audio_plugin_client_Standalone "${out}" DEPENDS
         "${client}/Standalone/juce_StandaloneFilterWindow.h" "${client}/Standalone/juce_StandaloneFilterApp.cpp"
         "${client}/juce_audio_plugin_client_Standalone.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

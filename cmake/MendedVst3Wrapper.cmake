@@ -118,6 +118,6 @@ function (halvorine_mend_vst3_wrapper)
     file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
           "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")
-    _halvorine_use_mended_client (VST3 "${out}" DEPENDS
+    _halvorine_use_mended_source (juce_audio_plugin_client_VST3 "${out}" DEPENDS
         "${common}" "${client}/VST3/juce_VST3_Wrapper.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

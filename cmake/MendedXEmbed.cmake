@@ -33,9 +33,6 @@ function (halvorine_mend_xembed)
             "#include <juce_gui_extra/\\1>" text "${text}")
     file (WRITE "${out}/juce_gui_extra.cpp" "${text}")
 
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${module}/juce_gui_extra.cpp" "${module}/native/juce_linux_XEmbedComponent.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-    get_target_property (sources juce_gui_extra INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE ".*/juce_gui_extra\\.cpp$" "${out}/juce_gui_extra.cpp")
-    set_target_properties (juce_gui_extra PROPERTIES INTERFACE_SOURCES "${sources}")
+    _halvorine_use_mended_source (juce_gui_extra "${out}" DEPENDS
+        "${module}/juce_gui_extra.cpp" "${module}/native/juce_linux_XEmbedComponent.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

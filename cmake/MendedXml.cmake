@@ -54,9 +54,6 @@ function (halvorine_mend_xml)
                           [==[#include "juce_XmlDocument.cpp"]==] "juce_core: the mended parser")
     file (WRITE "${out}/juce_core.cpp" "${text}")
 
-    set_property (DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-                  "${module}/juce_core.cpp" "${module}/xml/juce_XmlDocument.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
-    get_target_property (sources juce_core INTERFACE_SOURCES)
-    list (TRANSFORM sources REPLACE ".*/juce_core\\.cpp$" "${out}/juce_core.cpp")
-    set_target_properties (juce_core PROPERTIES INTERFACE_SOURCES "${sources}")
+    _halvorine_use_mended_source (juce_core "${out}" DEPENDS
+        "${module}/juce_core.cpp" "${module}/xml/juce_XmlDocument.cpp" "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

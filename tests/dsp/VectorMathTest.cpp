@@ -122,17 +122,17 @@ namespace
     }
 
     // sinCos's sines or cosines.
-    auto sinCosPart (bool cosines)
+    auto sinCosPart (bool wantCosines)
     {
-        return floats ([cosines] (const float* x, const float*, float* result, int n, const Path* path)
+        return floats ([wantCosines] (const float* x, const float*, float* result, int n, const Path* path)
         {
             std::vector<float> other ((size_t) n + 1, result[n]);
-            auto* sines = cosines ? other.data() : result;
-            auto* coss = cosines ? result : other.data();
+            auto* sines = wantCosines ? other.data() : result;
+            auto* cosines = wantCosines ? result : other.data();
             if (path != nullptr)
-                vectormath::sinCos (x, sines, coss, n, *path);
+                vectormath::sinCos (x, sines, cosines, n, *path);
             else
-                vectormath::sinCos (x, sines, coss, n);
+                vectormath::sinCos (x, sines, cosines, n);
         });
     }
 
