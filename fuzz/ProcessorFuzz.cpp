@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.releaseResources();
     p.seedPitchPatterns (1);
     p.prepareToPlay (rate, blockSize);
-    // The master gain ramps from value to value: the loudest it was set to bounds it.
+    // The master gain ramps from value to value: the loudest it held when a block began or the
+    // processor was prepared (where its ramp starts afresh) bounds it.
     double loudestMaster = std::max (1.0, masterGain (p));
     juce::AudioBuffer<float> buffer (2, 4096);
     juce::MidiBuffer midi;
@@ -91,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 blockSize = 1 + in.half() % 4096;
                 p.releaseResources();
                 p.prepareToPlay (rate, blockSize);
+                loudestMaster = std::max (loudestMaster, masterGain (p));   // the gain starts here, wherever it goes next
                 break;
             }
             case 1:   // a block, its length up to the one prepared (hosts may send a longer one)
