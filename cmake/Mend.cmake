@@ -1,13 +1,13 @@
 # Replaces `before` with `after` in the text held by `text_var`; stops configuring unless `before`
-# occurs exactly once (else the JUCE installed is not the one the mend was written for, or the
-# mend would change more than the place it was written for).
+# occurs exactly once (else the source at hand, JUCE's or a vendored one, is not the one the mend
+# was written for, or the mend would change more than the place it was written for).
 function (_halvorine_mend text_var before after what)
     string (FIND "${${text_var}}" "${before}" first)
     string (FIND "${${text_var}}" "${before}" last REVERSE)
     if (first EQUAL -1)
-        message (FATAL_ERROR "Mending JUCE: ${what}: the expected text is not in this JUCE")
+        message (FATAL_ERROR "Mending ${what}: the expected text is not in this source")
     elseif (NOT first EQUAL last)
-        message (FATAL_ERROR "Mending JUCE: ${what}: the expected text occurs more than once in this JUCE")
+        message (FATAL_ERROR "Mending ${what}: the expected text occurs more than once in this source")
     endif()
     string (REPLACE "${before}" "${after}" mended "${${text_var}}")
     set (${text_var} "${mended}" PARENT_SCOPE)

@@ -1,5 +1,6 @@
-# The plug-in in every format this platform builds (VST3, LV2, Standalone; Audio Unit on macOS),
-# made of the system's library and the shipping JUCE; each bundle exports its entry points only.
+# The plug-in in every format this platform builds (VST3, LV2, Standalone, CLAP; Audio Unit on
+# macOS), made of the system's library and the shipping JUCE; each bundle exports its entry points
+# only.
 
 set (HALVORINE_FORMATS VST3 LV2 Standalone)
 if (APPLE)
@@ -25,7 +26,7 @@ juce_add_plugin (Halvorine
     AU_MAIN_TYPE kAudioUnitType_Effect
     LV2URI "${HALVORINE_LV2_URI}")
 
-target_sources (Halvorine PRIVATE source/core/PluginEntry.cpp)
+target_sources (Halvorine PRIVATE source/core/PluginEntry.cpp source/core/ClapPresets.cpp)
 target_link_libraries (Halvorine PRIVATE halvorine halvorine_juce halvorine_warnings)
 set_target_properties (Halvorine PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
@@ -33,7 +34,27 @@ set_target_properties (Halvorine PROPERTIES
 # A plug-in exports its entry points and nothing else, so two plug-ins in one host never bind to
 # each other's symbols. Hidden visibility hides the code compiled here; the version scripts also
 # hide what the C++ library's headers mark visible (the template code it instantiates here).
-foreach (format VST3 LV2)
+# CLAP, through clap-juce-extensions (vendored, its wrapper compiled from a mended copy). Choices
+# are reported in their own range (0 … N-1) and levels and gains in their units, as the LV2 shows
+# them; every event reaches the processor at the start of its block, as in the other formats.
+set (HALVORINE_CLAP_ID "com.halvorine.halvorine")
+add_subdirectory ("${PROJECT_SOURCE_DIR}/third_party/clap-juce-extensions" clap-juce-extensions EXCLUDE_FROM_ALL)
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedClapWrapper.cmake")
+halvorine_mend_clap_wrapper ("${PROJECT_SOURCE_DIR}/third_party/clap-juce-extensions")
+clap_juce_extensions_plugin (TARGET Halvorine
+    CLAP_ID "${HALVORINE_CLAP_ID}"
+    CLAP_FEATURES audio-effect stereo
+    CLAP_USE_JUCE_PARAMETER_RANGES ALL
+    CLAP_SUPPORTS_CUSTOM_FACTORY 1)
+target_compile_definitions (Halvorine PRIVATE HALVORINE_CLAP_ID="${HALVORINE_CLAP_ID}")
+# Third-party code: its headers are system headers to our warnings.
+foreach (target clap_juce_extensions clap clap-helpers)
+    get_target_property (dirs ${target} INTERFACE_INCLUDE_DIRECTORIES)
+    set_target_properties (${target} PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${dirs}")
+endforeach()
+add_dependencies (Halvorine_All Halvorine_CLAP)
+
+foreach (format VST3 LV2 CLAP)
     string (TOLOWER ${format} name)
     set (map "${CMAKE_CURRENT_LIST_DIR}/exports-${name}.map")
     target_link_options (Halvorine_${format} PRIVATE "-Wl,--version-script=${map}")

@@ -360,12 +360,17 @@ namespace
 
 void Halvorine::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreState (data, sizeInBytes);
+}
+
+bool Halvorine::restoreState (const void* data, int sizeInBytes)
+{
     if (data == nullptr)
-        return;
+        return false;
 
     const auto xml = savedXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
+        return false;
 
     auto tree = juce::ValueTree::fromXml (*xml);
     const std::scoped_lock turn (programOrState);
@@ -373,6 +378,7 @@ void Halvorine::setStateInformation (const void* data, int sizeInBytes)
         currentProgram = *program;   // chosen again, its values not applied: the state's own follow
     tree.removeProperty (programProperty, nullptr);
     apvts.replaceState (completeRestoredTree (tree));
+    return true;
 }
 
 // The program a state was saved with: a whole number naming a factory preset, or nothing (a state

@@ -54,6 +54,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // setStateInformation, saying whether the state was taken: false for one refused (damaged,
+    // or not this plug-in's), which leaves every value as it was.
+    bool restoreState (const void* data, int sizeInBytes);
+
     // The voice's make-up gain (about +2.06 dB): the level every engine was voiced at. Kept to
     // the last bit, so renders stay reproducible.
     static constexpr double voiceScale = 1.2677999999999998;
