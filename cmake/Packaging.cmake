@@ -1,12 +1,13 @@
 # Installation where hosts look (`cmake --install build --prefix /usr`, or the Debian package):
-# the LV2 bundle in lib/lv2 and the VST3 bundle in lib/vst3 (where hosts look, whatever the
-# platform's library folder), the renderer and its manual page.
+# the LV2 bundle in lib/lv2, the VST3 bundle in lib/vst3 and the CLAP in lib/clap (where hosts
+# look, whatever the platform's library folder), the renderer and its manual page.
 include (GNUInstallDirs)
 set (HALVORINE_ARTEFACTS "${CMAKE_CURRENT_BINARY_DIR}/Halvorine_artefacts/$<CONFIG>")
 install (DIRECTORY "${HALVORINE_ARTEFACTS}/LV2/Halvorine.lv2" DESTINATION lib/lv2
          USE_SOURCE_PERMISSIONS)
 install (DIRECTORY "${HALVORINE_ARTEFACTS}/VST3/Halvorine.vst3" DESTINATION lib/vst3
          USE_SOURCE_PERMISSIONS)
+install (TARGETS Halvorine_CLAP LIBRARY DESTINATION lib/clap)
 install (TARGETS halvorine-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install (FILES "${HALVORINE_RENDER_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
@@ -15,7 +16,7 @@ install (FILES "${HALVORINE_RENDER_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}
 set (CPACK_GENERATOR DEB)
 set (CPACK_PACKAGE_NAME halvorine)
 set (CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
-set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "voice-to-texture audio effect (LV2, VST3) and its offline renderer")
+set (CPACK_PACKAGE_DESCRIPTION_SUMMARY "voice-to-texture audio effect (LV2, VST3, CLAP) and its offline renderer")
 set (CPACK_PACKAGE_CONTACT "Halvorine developers <dev@halvorine.example>")
 set (CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set (CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

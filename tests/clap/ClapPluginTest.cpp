@@ -584,3 +584,73 @@ TEST_F (ClapPlugin, survivesHostsThatCallOutOfOrder)
     double v = 0;
     EXPECT_FALSE (active->extension<clap_plugin_params_t> (CLAP_EXT_PARAMS)->get_value (active->plugin, 0xdeadbeef, &v));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The editor, in an X11 window of the host's (under Xvfb in CTest): it opens at 1060 × 330 and
+// at every zoom of its corner resizer (75 % to 200 %, proportions kept).
+
+#include <X11/Xlib.h>
+
+TEST_F (ClapPlugin, opensItsEditorAtEveryZoom)
+{
+    // As a host's toolkit does: Xlib from several threads, errors counted rather than fatal,
+    // and the atom a window manager would have made (without one, asking a window for its
+    // state is an error).
+    XInitThreads();
+    static int errors = 0;
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { ++errors; return 0; });
+    Display* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "no X display";
+    XInternAtom (display, "WM_STATE", False);
+    const Window window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 700, 0, 0, 0);
+    XMapWindow (display, window);
+    XSync (display, False);
+
+    const auto* gui = instance->extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
+    ASSERT_NE (gui, nullptr);
+    const auto* p = instance->plugin;
+    ASSERT_TRUE (gui->is_api_supported (p, CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE (gui->create (p, CLAP_WINDOW_API_X11, false));
+    clap_window_t parent {};
+    parent.api = CLAP_WINDOW_API_X11;
+    parent.x11 = window;
+    ASSERT_TRUE (gui->set_parent (p, &parent));
+    ASSERT_TRUE (gui->show (p));
+    EXPECT_TRUE (gui->can_resize (p));
+
+    uint32_t w = 0, h = 0;
+    ASSERT_TRUE (gui->get_size (p, &w, &h));
+    EXPECT_EQ (w, 1060u);
+    EXPECT_EQ (h, 330u);
+
+    for (double zoom : { 0.75, 1.0, 1.25, 1.5, 2.0 })
+    {
+        SCOPED_TRACE (zoom);
+        const auto wanted = std::pair { (uint32_t) std::lround (1060 * zoom), (uint32_t) std::lround (330 * zoom) };
+        w = wanted.first;
+        h = wanted.second;
+        ASSERT_TRUE (gui->adjust_size (p, &w, &h));
+        EXPECT_EQ (h, wanted.second);
+        EXPECT_EQ (w, (uint32_t) std::lround (h * 1060.0 / 330.0));   // the proportions, from the height
+        ASSERT_TRUE (gui->set_size (p, w, h));
+        uint32_t gotW = 0, gotH = 0;
+        ASSERT_TRUE (gui->get_size (p, &gotW, &gotH));
+        EXPECT_EQ (gotW, w);
+        EXPECT_EQ (gotH, h);
+    }
+
+    // Sizes outside the resizer's are brought within it, proportions kept.
+    w = 100, h = 100;
+    ASSERT_TRUE (gui->adjust_size (p, &w, &h));
+    EXPECT_EQ (h, (uint32_t) std::lround (330 * 0.75));
+    w = 9000, h = 9000;
+    ASSERT_TRUE (gui->adjust_size (p, &w, &h));
+    EXPECT_EQ (h, 660u);
+
+    gui->hide (p);
+    gui->destroy (p);
+    instance->runMainThreadCallbacks();
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
+}
