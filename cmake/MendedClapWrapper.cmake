@@ -12,6 +12,10 @@
 #    clamping as NaN and reached the processor); one outside the range is the nearest end.
 #  - a choice (a discrete parameter, reported in its own range 0 … N-1) is stepped, as the other
 #    formats show it, not a continuous value between its indices.
+#  - the audio ports offer, as configurations a host may choose while the plug-in is inactive,
+#    the layouts the processor accepts of stereo → stereo, mono → mono and mono → stereo (the
+#    wrapper offered none and always laid the buses out as their defaults), and each port
+#    describes the layout it has now.
 #  - params.value_to_text gives the value with its unit ("-6.0 dB"), as the other formats show it
 #    (CLAP has no field for a unit), and ends the text within the host's buffer (strncpy left it
 #    unterminated when the text filled the buffer).
@@ -117,6 +121,100 @@ function (halvorine_mend_clap_wrapper source_dir)
 ]==] "CLAP wrapper: a choice stepped")
 
     _halvorine_mend (text [==[
+        // For now hardcode to stereo out. Fix this obviously.
+        const auto bus = processor->getBus(isInput, (int)index);
+        const auto busDefaultLayout = bus->getDefaultLayout();
+]==] [==[
+        // The layout the bus has now: its default, or the one a configuration chose.
+        const auto bus = processor->getBus(isInput, (int)index);
+        const auto busDefaultLayout = bus->getCurrentLayout();
+]==] "CLAP wrapper: the ports' present layout")
+
+    _halvorine_mend (text [==[
+    uint32_t audioPortsConfigCount() const noexcept override
+    {
+        DBG("audioPortsConfigCount CALLED - returning 0");
+        return 0;
+    }
+    bool audioPortsGetConfig(uint32_t /*index*/,
+                             clap_audio_ports_config * /*config*/) const noexcept override
+    {
+        return false;
+    }
+    bool audioPortsSetConfig(clap_id /*configId*/) noexcept override { return false; }
+]==] [==[
+    // A processor with one bus each way offers, of stereo → stereo, mono → mono and mono →
+    // stereo, the layouts it accepts; the id of each is its index among these three.
+    struct PortsConfig
+    {
+        clap_id id;
+        const char *name;
+        juce::AudioChannelSet in, out;
+    };
+    std::vector<PortsConfig> offeredPortsConfigs() const
+    {
+        std::vector<PortsConfig> offered;
+        if (processor->getBusCount(true) != 1 || processor->getBusCount(false) != 1)
+            return offered;
+        const auto mono = juce::AudioChannelSet::mono(), stereo = juce::AudioChannelSet::stereo();
+        const PortsConfig all[] = {{0, "Stereo", stereo, stereo},
+                                   {1, "Mono", mono, mono},
+                                   {2, "Mono in, stereo out", mono, stereo}};
+        for (const auto &c : all)
+        {
+            juce::AudioProcessor::BusesLayout layout;
+            layout.inputBuses.add(c.in);
+            layout.outputBuses.add(c.out);
+            if (processor->checkBusesLayoutSupported(layout))
+                offered.push_back(c);
+        }
+        return offered;
+    }
+    bool implementsAudioPortsConfig() const noexcept override
+    {
+        return !offeredPortsConfigs().empty();
+    }
+    uint32_t audioPortsConfigCount() const noexcept override
+    {
+        return (uint32_t)offeredPortsConfigs().size();
+    }
+    bool audioPortsGetConfig(uint32_t index,
+                             clap_audio_ports_config *config) const noexcept override
+    {
+        const auto offered = offeredPortsConfigs();
+        if (index >= offered.size())
+            return false;
+        const auto &c = offered[index];
+        config->id = c.id;
+        strncpy(config->name, c.name, sizeof(config->name) - 1);
+        config->name[sizeof(config->name) - 1] = 0;
+        config->input_port_count = 1;
+        config->output_port_count = 1;
+        config->has_main_input = true;
+        config->main_input_channel_count = (uint32_t)c.in.size();
+        config->main_input_port_type = c.in.size() == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+        config->has_main_output = true;
+        config->main_output_channel_count = (uint32_t)c.out.size();
+        config->main_output_port_type = c.out.size() == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+        return true;
+    }
+    bool audioPortsSetConfig(clap_id configId) noexcept override
+    {
+        if (isActive())
+            return false;
+        for (const auto &c : offeredPortsConfigs())
+            if (c.id == configId)
+            {
+                juce::AudioProcessor::BusesLayout layout;
+                layout.inputBuses.add(c.in);
+                layout.outputBuses.add(c.out);
+                return processor->setBusesLayout(layout);
+            }
+        return false;
+    }
+]==] "CLAP wrapper: mono and stereo configurations")
+
+    _halvorine_mend (text [==[
             auto res = pbi.processorParam->getText((float)value, (int)size);
 ]==] [==[
             auto res = pbi.processorParam->getText((float)value, (int)size);
@@ -129,7 +227,7 @@ function (halvorine_mend_clap_wrapper source_dir)
     }
 
     bool paramsTextToValue(]==] [==[
-        display[size - 1] = '\0'; // strncpy leaves a text that fills the buffer unterminated
+        display[size - 1] = 0; // strncpy leaves a text that fills the buffer unterminated
         return true;
     }
 

@@ -270,9 +270,10 @@ clap_process_status ClapInstance::process (const std::vector<Block>& blocks, con
         for (const auto& b : blocks)
         {
             std::copy (left + position, left + position + b.frames, in[0].begin());
-            std::copy (right + position, right + position + b.frames, in[1].begin());
-            clap_audio_buffer_t input { inPointers, nullptr, 2, 0, 0 };
-            clap_audio_buffer_t output { outPointers, nullptr, 2, 0, 0 };
+            if (inChannels > 1)
+                std::copy (right + position, right + position + b.frames, in[1].begin());
+            clap_audio_buffer_t input { inPointers, nullptr, inChannels, 0, 0 };
+            clap_audio_buffer_t output { outPointers, nullptr, outChannels, 0, 0 };
             InputEvents events (b.changes);
             OutputEvents sent { sentValues };
             clap_process_t p { position, b.frames, nullptr, &input, &output, 1, 1, &events.list, &sent.list };
@@ -280,7 +281,8 @@ clap_process_status ClapInstance::process (const std::vector<Block>& blocks, con
             if (status == CLAP_PROCESS_ERROR && result == CLAP_PROCESS_CONTINUE)
                 result = status;
             outLeft.insert (outLeft.end(), out[0].begin(), out[0].begin() + b.frames);
-            outRight.insert (outRight.end(), out[1].begin(), out[1].begin() + b.frames);
+            if (outChannels > 1)
+                outRight.insert (outRight.end(), out[1].begin(), out[1].begin() + b.frames);
             position += b.frames;
         }
         plugin->stop_processing (plugin);

@@ -81,9 +81,11 @@ public:
 
     // Runs `blocks` on a processing thread of its own (start, process each, stop): `left` and
     // `right` in, the outputs appended to `outLeft` and `outRight`. Returns the first status
-    // that was not CLAP_PROCESS_CONTINUE* (or CLAP_PROCESS_CONTINUE).
+    // that was not CLAP_PROCESS_CONTINUE* (or CLAP_PROCESS_CONTINUE). The ports carry
+    // `inChannels` and `outChannels` (a mono port: `left` alone, and `outLeft` alone).
     clap_process_status process (const std::vector<Block>& blocks, const float* left, const float* right,
                                  std::vector<float>& outLeft, std::vector<float>& outRight);
+    uint32_t inChannels = 2, outChannels = 2;
     // One process call made on this thread with no start_processing, as a careless host would.
     clap_process_status processWithoutStarting (uint32_t frames);
 

@@ -419,17 +419,22 @@ namespace
         return s;
     }
 
-    void writeWav (const std::string& path, const Stereo& s, double rate)
+    // Stereo, or with `mono` the left channel alone.
+    void writeWav (const std::string& path, const Stereo& s, double rate, bool mono = false)
     {
         SF_INFO info {};
         info.samplerate = (int) rate;
-        info.channels = 2;
+        info.channels = mono ? 1 : 2;
         info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
         SNDFILE* f = sf_open (path.c_str(), SFM_WRITE, &info);
         ASSERT_NE (f, nullptr) << sf_strerror (nullptr);
         std::vector<float> frames;
         for (size_t i = 0; i < s.left.size(); ++i)
-            frames.insert (frames.end(), { s.left[i], s.right[i] });
+        {
+            frames.push_back (s.left[i]);
+            if (! mono)
+                frames.push_back (s.right[i]);
+        }
         sf_writef_float (f, frames.data(), (sf_count_t) s.left.size());
         sf_close (f);
     }
@@ -467,6 +472,14 @@ namespace
         return blocks;
     }
 
+    std::string renderCommand (const std::string& in, const std::string& out, const std::map<std::string, double>& with)
+    {
+        std::string command = std::string (HALVORINE_RENDER_PATH) + " " + in + " " + out + " --block 512";
+        for (const auto& [id, value] : with)
+            command += " --set " + id + "=" + std::to_string (value);
+        return command + " 2>/dev/null";
+    }
+
     size_t firstDifference (const std::vector<float>& a, const std::vector<float>& b)
     {
         for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
@@ -486,10 +499,8 @@ TEST_F (ClapPlugin, rendersThePhraseBitForBitAsTheRendererDoes)
         const auto input = phrase (rate, 3.0);
         const auto in = folder + "/phrase.wav", out = folder + "/rendered.wav";
         writeWav (in, input, rate);
-        std::string command = std::string (HALVORINE_RENDER_PATH) + " " + in + " " + out + " --block 512";
-        for (const auto& [id, value] : heard)
-            command += " --set " + id + "=" + std::to_string (value);
-        ASSERT_EQ (std::system ((command + " 2>/dev/null").c_str()), 0) << command;
+        const auto command = renderCommand (in, out, heard);
+        ASSERT_EQ (std::system (command.c_str()), 0) << command;
         const auto rendered = readWav (out);
         ASSERT_EQ (rendered.left.size(), input.left.size());
 
@@ -510,6 +521,88 @@ TEST_F (ClapPlugin, rendersThePhraseBitForBitAsTheRendererDoes)
         EXPECT_TRUE (clap->misbehaviour().empty());
     }
     std::filesystem::remove_all (folder);
+}
+
+// A host with a mono track chooses a configuration with a mono input: the plug-in takes it, its
+// ports say so, and with a mono voice in and stereo out it sounds as the renderer does with a
+// mono file (the same layout); with a mono port out too it plays (finite, and not silent).
+TEST_F (ClapPlugin, offersMonoAndStereoConfigurationsAndPlaysEach)
+{
+    const auto* configs = instance->extension<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    ASSERT_NE (configs, nullptr);
+    struct Offered { std::string name; uint32_t in, out; };
+    std::vector<Offered> offered;
+    std::vector<clap_id> configIds;
+    for (uint32_t i = 0; i < configs->count (instance->plugin); ++i)
+    {
+        clap_audio_ports_config_t c {};
+        ASSERT_TRUE (configs->get (instance->plugin, i, &c));
+        EXPECT_EQ (c.input_port_count, 1u);
+        EXPECT_EQ (c.output_port_count, 1u);
+        offered.push_back ({ c.name, c.main_input_channel_count, c.main_output_channel_count });
+        configIds.push_back (c.id);
+    }
+    ASSERT_EQ (offered.size(), 3u);
+    EXPECT_EQ (offered[0].name, "Stereo");
+    EXPECT_EQ (offered[1].name, "Mono");
+    EXPECT_EQ (offered[2].name, "Mono in, stereo out");
+    EXPECT_EQ (std::make_pair (offered[1].in, offered[1].out), std::make_pair (1u, 1u));
+    EXPECT_EQ (std::make_pair (offered[2].in, offered[2].out), std::make_pair (1u, 2u));
+    EXPECT_FALSE (configs->select (instance->plugin, 12345));
+
+    const auto* ports = instance->extension<clap_plugin_audio_ports_t> (CLAP_EXT_AUDIO_PORTS);
+    const auto channels = [&] (bool input)
+    {
+        clap_audio_port_info info {};
+        EXPECT_TRUE (ports->get (instance->plugin, 0, input, &info));
+        EXPECT_STREQ (info.port_type, info.channel_count == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO);
+        return info.channel_count;
+    };
+
+    const double rate = 44100;
+    const auto input = phrase (rate, 2.0);
+    const auto folder = scratchFolder();
+    const auto in = folder + "/mono.wav", out = folder + "/rendered.wav";
+    writeWav (in, input, rate, true);
+    const auto heard = heardSettings();
+    ASSERT_EQ (std::system (renderCommand (in, out, heard).c_str()), 0);
+    const auto rendered = readWav (out);
+    std::filesystem::remove_all (folder);
+
+    instance->flush (changes (heard));
+    ASSERT_TRUE (configs->select (instance->plugin, configIds[2]));
+    EXPECT_EQ (channels (true), 1u);
+    EXPECT_EQ (channels (false), 2u);
+    instance->inChannels = 1;
+    ASSERT_TRUE (instance->activate (rate, 512));
+    EXPECT_FALSE (configs->select (instance->plugin, configIds[0])) << "while active";
+    Stereo played;
+    ASSERT_EQ (instance->process (varyingBlocks (input.left.size(), 512), input.left.data(), nullptr, played.left, played.right),
+               CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (firstDifference (played.left, rendered.left), std::string::npos);
+    EXPECT_EQ (firstDifference (played.right, rendered.right), std::string::npos);
+    instance->deactivate();
+
+    ASSERT_TRUE (configs->select (instance->plugin, configIds[1]));
+    EXPECT_EQ (channels (true), 1u);
+    EXPECT_EQ (channels (false), 1u);
+    instance->outChannels = 1;
+    ASSERT_TRUE (instance->activate (rate, 512));
+    Stereo mono;
+    ASSERT_EQ (instance->process (varyingBlocks (input.left.size(), 512), input.left.data(), nullptr, mono.left, mono.right),
+               CLAP_PROCESS_CONTINUE);
+    ASSERT_EQ (mono.left.size(), input.left.size());
+    EXPECT_TRUE (mono.right.empty());
+    float peak = 0;
+    for (float x : mono.left)
+    {
+        ASSERT_TRUE (std::isfinite (x));
+        peak = std::max (peak, std::abs (x));
+    }
+    EXPECT_GT (peak, 0.01f);
+    instance->deactivate();
+
+    misbehaviourExpected = true;   // the selection while active was the host's mistake
 }
 
 // ---------------------------------------------------------------------------------------------
