@@ -14,6 +14,13 @@
 #    thread just before a restore, say) and its controller then disagreed with the processor.
 #    The queue is emptied when a state is restored: the host reads every restored value from the
 #    controller, which reads them from the processor.
+#  - a program the host applies through its program parameter (the edit controller, on the host's
+#    UI thread) tells the host the program's values as edits (performEdit), on that thread. The
+#    wrapper took the host's thread for a foreign one whenever JUCE's messages ran on a thread of
+#    the plug-in's own (always, on Linux, until a host opens an editor), and queued the values for
+#    the next block's output changes; JUCE's host reads those into its controller alone, so it kept
+#    the values from before the program while the processor held the program's (pluginval's state
+#    restoration check failed after its automation check had chosen programs).
 # Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -115,6 +122,42 @@ function (halvorine_mend_vst3_wrapper)
         // Changes queued before the restore are stale: the restored values are the news.
         comPluginInstance->forAllChangedParameters ([] (Vst::ParamID, float) {});
 ]==] "VST3: changes queued before a restore dropped")
+    _halvorine_mend (text [==[
+static thread_local bool inParameterChangedCallback = false;
+]==] [==[
+static thread_local bool inParameterChangedCallback = false;
+
+// Set while the host's call to the edit controller applies a program: the host calls its
+// controller on its UI thread, which need not be the thread JUCE's messages run on here (until a
+// host gives the plug-in a run loop with an editor, they run on a thread of the plug-in's own).
+static thread_local bool inHostProgramChange = false;
+]==] "VST3: a program's values told to the host as edits")
+
+    _halvorine_mend (text [==[
+            if (programValue != owner.getCurrentProgram())
+                owner.setCurrentProgram (programValue);
+]==] [==[
+            if (programValue != owner.getCurrentProgram())
+            {
+                const ScopedValueSetter<bool> fromHost { inHostProgramChange, true };
+                owner.setCurrentProgram (programValue);
+            }
+]==] "VST3: a program's values told to the host as edits")
+
+    _halvorine_mend (text [==[
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // NB: Cubase has problems if performEdit is called without setParamNormalized
+]==] [==[
+        // A program the host applied through the controller: its values are the controller's
+        // edits, told to the host on the host's thread as it asked. (Queued for the next block's
+        // output changes instead, they reached a host that reads those into its controller alone,
+        // and host and processor held different values.)
+        if (inHostProgramChange || MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // NB: Cubase has problems if performEdit is called without setParamNormalized
+]==] "VST3: a program's values told to the host as edits")
+
     file (WRITE "${out}/juce_VST3_Wrapper.cpp" "${text}")
     file (WRITE "${out}/juce_audio_plugin_client_VST3.cpp"
           "// JUCE's VST3 client, built from the mended wrapper beside this file.\n#include \"juce_VST3_Wrapper.cpp\"\n")

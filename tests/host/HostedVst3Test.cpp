@@ -4,6 +4,8 @@
 
 #include "support/Vst3Bundle.h"
 #include "support/SavedState.h"
+#include "core/Halvorine.h"
+#include "core/Presets.h"
 
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -245,6 +248,126 @@ TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
             ADD_FAILURE() << w;
         EXPECT_EQ (p->getCurrentProgram(), 3);
     }
+}
+
+// Host and processor hold the same values whatever comes in whichever order: a program chosen
+// through the host's program parameter (on the host's message thread, or from another thread,
+// which the host hands to the controller from its timer), parameters automated in the same block,
+// a state restored just before or just after. The plug-in runs JUCE's messages on a thread of its
+// own until a host gives it a run loop (with an editor), so the controller's calls never come on
+// it: a program's values were queued for the next block's output changes, which JUCE's host
+// passes to the controller alone, and the host kept the values from before the program.
+TEST_F (HostedVst3, hostAndProcessorAgreeAfterProgramsAutomationAndRestoresInAnyOrder)
+{
+    // Values as the parameters mean them (a host may hold a value between two steps: the
+    // processor holds the step).
+    Halvorine reader;
+    const auto meaning = [&] (size_t i, float normalised)
+    {
+        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (reader.getParameters()[(int) i]);
+        return parameter->getNormalisableRange().snapToLegalValue (parameter->convertFrom0to1 (normalised));
+    };
+    // The processor's own values: its state read back by a processor of the same code.
+    const auto processorValues = [&] (juce::AudioPluginInstance& p)
+    {
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        const SavedState state (saved);
+        reader.setStateInformation (state.pluginBytes().getData(), (int) state.pluginBytes().getSize());
+        std::vector<float> v;
+        for (size_t i = 0; i < params::count; ++i)
+            v.push_back (meaning (i, reader.getParameters()[(int) i]->getValue()));
+        return v;
+    };
+    const auto hostValues = [&] (juce::AudioPluginInstance& p)
+    {
+        std::vector<float> v;
+        for (size_t i = 0; i < params::count; ++i)
+            v.push_back (meaning (i, p.getParameters()[(int) i]->getValue()));
+        return v;
+    };
+    const auto programParameter = [] (juce::AudioPluginInstance& p) -> juce::AudioProcessorParameter*
+    {
+        for (auto* parameter : p.getParameters())
+            if (parameter->getName (64) == "Program")
+                return parameter;
+        return nullptr;
+    };
+    const auto programValue = [] (int index) { return (float) index / (float) (factoryPresets.size() - 1); };
+
+    auto reference = load();
+    reference->getParameters()[0]->setValueNotifyingHost (0.123f);   // a state away from every program
+    reference->getParameters()[10]->setValueNotifyingHost (0.75f);
+    const auto restoredState = save (*reference);
+
+    using Step = std::function<void (juce::AudioPluginInstance&)>;
+    const Step program = [&] (juce::AudioPluginInstance& p) { programParameter (p)->setValue (programValue (7)); };
+    const Step otherProgram = [&] (juce::AudioPluginInstance& p) { programParameter (p)->setValue (programValue (2)); };
+    const Step automate = [] (juce::AudioPluginInstance& p)
+    {
+        for (int i = 0; i < params::count; i += 2)
+            p.getParameters()[i]->setValue (0.04f * (float) (i + 1));
+    };
+    // JUCE's host restores on its message thread only (as a validator does): from another thread,
+    // the restore is handed to the message thread and waited for.
+    const Step restore = [&] (juce::AudioPluginInstance& p)
+    {
+        const auto apply = [&] { p.setStateInformation (restoredState.getData(), (int) restoredState.getSize()); };
+        if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return apply();
+        juce::WaitableEvent applied;
+        juce::MessageManager::callAsync ([&] { apply(); applied.signal(); });
+        applied.wait();
+    };
+    const Step block = [] (juce::AudioPluginInstance& p) { processABlock (p); };
+
+    struct Case { const char* what; std::vector<Step> steps; };
+    const Case cases[] = {
+        { "a program", { program, block } },
+        { "automation, then a program, then a block", { automate, program, block } },
+        { "a program, then automation, then a block", { program, automate, block } },
+        { "a program between blocks of automation", { automate, block, program, automate, block } },
+        { "two programs, then a block", { otherProgram, program, block } },
+        { "a program, then a restore", { program, restore, block } },
+        { "a restore, then a program", { restore, program, block } },
+        { "automation, a program and a restore before a block", { automate, program, restore, block } },
+    };
+
+    for (const bool fromAnotherThread : { false, true })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + (fromAnotherThread ? ", from another thread" : ", on the message thread"));
+            auto p = load();
+            ASSERT_NE (p, nullptr);
+            ASSERT_NE (programParameter (*p), nullptr);
+            std::atomic<bool> done { false };
+            const auto run = [&]
+            {
+                for (const auto& step : c.steps)
+                    step (*p);
+                juce::Thread::sleep (fromAnotherThread ? 60 : 0);   // the host's timer hands on what it holds
+                processABlock (*p);
+                processABlock (*p);
+                done = true;
+            };
+            if (fromAnotherThread)
+            {
+                std::thread other (run);
+                while (! done)
+                    if (! juce::dispatchNextMessageOnSystemQueue (true))
+                        juce::Thread::sleep (1);
+                other.join();
+            }
+            else
+            {
+                run();
+            }
+            for (int i = 0; i < 5; ++i)   // whatever the host's timer still holds
+                juce::dispatchNextMessageOnSystemQueue (true);
+            const auto host = hostValues (*p), processor = processorValues (*p);
+            for (size_t i = 0; i < host.size(); ++i)
+                EXPECT_NEAR (host[i], processor[i], 1e-4f) << p->getParameters()[(int) i]->getName (64);
+        }
 }
 
 // A host that stops processing (setProcessing (false)) and starts again, without deactivating,
