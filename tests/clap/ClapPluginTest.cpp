@@ -2,6 +2,7 @@
 // presets, its state, its sound against halvorine-render's, and hosts that call it out of order.
 
 #include "ClapHost.h"
+#include "support/ChoiceLabels.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
@@ -204,18 +205,9 @@ TEST_F (ClapPlugin, showsEveryParameterAsTheOtherFormatsDo)
 
 TEST_F (ClapPlugin, namesEveryChoiceByItsLabel)
 {
-    const std::map<std::string, std::vector<std::string>> labels {
-        { "bloom_mode", { "Dark Cave", "Daylight", "Bell", "Organ", "Glass" } },
-        { "bloom_texture", { "Off", "Bass Warp", "Ring Smash", "Tremolo Wild", "Chaos" } },
-        { "drone_mode", { "Open Fifth", "Cluster", "Overtones", "Razor", "Minimal" } },
-        { "glitch_mode", { "Granular", "Robotic", "Bug", "Frozen", "Static" } },
-        { "evo_mode", { "Pure Sine", "Warm", "Hollow", "Quick", "Slow Drift" } },
-        { "evo_pattern", { "Random", "Sequential", "Ascending", "Fifths", "Minimal", "Mirror" } },
-        { "ghost_mode", { "Long Wash", "Short Shimmer", "Rhythmic Pulse", "Deep Space", "Chorus Thicken", "Stutter Glitch" } },
-    };
-    for (const auto& [id, names] : labels)
-        for (size_t index = 0; index < names.size(); ++index)
-            EXPECT_EQ (instance->text (ids.at (id), (double) index), names[index]) << id;
+    for (const auto& [id, labels] : choiceLabels)
+        for (size_t index = 0; index < labels.size(); ++index)
+            EXPECT_EQ (instance->text (ids.at (id), (double) index), labels[index]) << id;
 }
 
 TEST_F (ClapPlugin, hasOneStereoPortEachWayNoNotePortsAndNoLatency)

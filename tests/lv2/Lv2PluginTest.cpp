@@ -3,6 +3,7 @@
 // parameters, and what activating it does.
 
 #include "Lv2Host.h"
+#include "support/ChoiceLabels.h"
 #include "support/SungVowel.h"
 
 #include <lilv/lilv.h>
@@ -25,21 +26,7 @@ namespace
     constexpr const char* rdfs = "http://www.w3.org/2000/01/rdf-schema#";
     constexpr const char* rdf = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 
-    struct Choice
-    {
-        const char* id;
-        std::vector<std::string> labels;   // in index order
-    };
-
-    const std::vector<Choice> choices {
-        { "bloom_mode",    { "Dark Cave", "Daylight", "Bell", "Organ", "Glass" } },
-        { "bloom_texture", { "Off", "Bass Warp", "Ring Smash", "Tremolo Wild", "Chaos" } },
-        { "drone_mode",    { "Open Fifth", "Cluster", "Overtones", "Razor", "Minimal" } },
-        { "glitch_mode",   { "Granular", "Robotic", "Bug", "Frozen", "Static" } },
-        { "evo_mode",      { "Pure Sine", "Warm", "Hollow", "Quick", "Slow Drift" } },
-        { "evo_pattern",   { "Random", "Sequential", "Ascending", "Fifths", "Minimal", "Mirror" } },
-        { "ghost_mode",    { "Long Wash", "Short Shimmer", "Rhythmic Pulse", "Deep Space", "Chorus Thicken", "Stutter Glitch" } },
-    };
+    const auto& choices = choiceLabels;
 
     // Every parameter at its default, in its own units.
     const std::map<std::string, float> defaults {
