@@ -115,7 +115,7 @@ namespace
 
         void TearDown() override
         {
-            // Every call came on its thread, in an order the specification allows.
+            // Every call came on its own thread, in an order CLAP's headers allow.
             if (instance != nullptr && ! misbehaviourExpected)
                 for (const auto& line : instance->misbehaviour())
                     ADD_FAILURE() << "the plug-in logged: " << line;
