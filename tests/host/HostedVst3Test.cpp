@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }   // JUCE's Linux message loop
+
 namespace
 {
     constexpr size_t markerSize = 15;   // "JUCEPrivateData", no terminator
@@ -47,6 +49,20 @@ namespace
             buffer.clear();
             juce::MidiBuffer midi;
             p.processBlock (buffer, midi);
+        }
+
+        // Runs `host` here, or on another thread while this one, the message thread, handles
+        // messages (the host hands parameter changes to the controller from its own timer then).
+        static void runAsHost (bool fromAnotherThread, const std::function<void()>& host)
+        {
+            if (! fromAnotherThread)
+                return host();
+            std::atomic<bool> done { false };
+            std::thread other ([&] { host(); done = true; });
+            while (! done)
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    juce::Thread::sleep (1);
+            other.join();
         }
 
         static std::vector<float> values (juce::AudioPluginInstance& p)
@@ -189,8 +205,6 @@ TEST_F (HostedVst3, aBlockLongerThanPreparedIsProcessed)
     EXPECT_LE (peak, 0.98f);
 }
 
-namespace juce { bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages); }   // JUCE's Linux message loop
-
 // A host's state-restoration check, as a validator runs it: the state saved with a program
 // chosen and a value moved off it; then, one parameter at a time, the parameter set to another
 // value and the state restored. Every parameter, the program change included, reads back as
@@ -211,7 +225,6 @@ TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
         const auto expected = values (*p);
         ASSERT_EQ (p->getCurrentProgram(), 3);
 
-        std::atomic<bool> done { false };
         std::vector<juce::String> wrong;
         const auto check = [&]
         {
@@ -229,21 +242,8 @@ TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
                         wrong.push_back (parameter->getName (64) + " set, then " + p->getParameters()[(int) i]->getName (64)
                                          + " " + juce::String (now[i]) + " instead of " + juce::String (expected[i]));
             }
-            done = true;
         };
-
-        if (fromAnotherThread)
-        {
-            std::thread other (check);
-            while (! done)
-                if (! juce::dispatchNextMessageOnSystemQueue (true))
-                    juce::Thread::sleep (1);
-            other.join();
-        }
-        else
-        {
-            check();
-        }
+        runAsHost (fromAnotherThread, check);
         for (const auto& w : wrong)
             ADD_FAILURE() << w;
         EXPECT_EQ (p->getCurrentProgram(), 3);
@@ -340,28 +340,14 @@ TEST_F (HostedVst3, hostAndProcessorAgreeAfterProgramsAutomationAndRestoresInAny
             auto p = load();
             ASSERT_NE (p, nullptr);
             ASSERT_NE (programParameter (*p), nullptr);
-            std::atomic<bool> done { false };
-            const auto run = [&]
+            runAsHost (fromAnotherThread, [&]
             {
                 for (const auto& step : c.steps)
                     step (*p);
                 juce::Thread::sleep (fromAnotherThread ? 60 : 0);   // the host's timer hands on what it holds
                 processABlock (*p);
                 processABlock (*p);
-                done = true;
-            };
-            if (fromAnotherThread)
-            {
-                std::thread other (run);
-                while (! done)
-                    if (! juce::dispatchNextMessageOnSystemQueue (true))
-                        juce::Thread::sleep (1);
-                other.join();
-            }
-            else
-            {
-                run();
-            }
+            });
             for (int i = 0; i < 5; ++i)   // whatever the host's timer still holds
                 juce::dispatchNextMessageOnSystemQueue (true);
             const auto host = hostValues (*p), processor = processorValues (*p);
