@@ -31,9 +31,7 @@ target_link_libraries (Halvorine PRIVATE halvorine halvorine_juce halvorine_warn
 set_target_properties (Halvorine PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     CXX_VISIBILITY_PRESET hidden)
-# A plug-in exports its entry points and nothing else, so two plug-ins in one host never bind to
-# each other's symbols. Hidden visibility hides the code compiled here; the version scripts also
-# hide what the C++ library's headers mark visible (the template code it instantiates here).
+
 # CLAP, through clap-juce-extensions (vendored, its wrapper compiled from a mended copy). Choices
 # are reported in their own range (0 … N-1) and levels and gains in their units, as the LV2 shows
 # them; every event reaches the processor at the start of its block, as in the other formats.
@@ -54,6 +52,9 @@ foreach (target clap_juce_extensions clap clap-helpers)
 endforeach()
 add_dependencies (Halvorine_All Halvorine_CLAP)
 
+# A plug-in exports its entry points and nothing else, so two plug-ins in one host never bind to
+# each other's symbols. Hidden visibility hides the code compiled here; the version scripts also
+# hide what the C++ library's headers mark visible (the template code it instantiates here).
 foreach (format VST3 LV2 CLAP)
     string (TOLOWER ${format} name)
     set (map "${CMAKE_CURRENT_LIST_DIR}/exports-${name}.map")

@@ -64,11 +64,10 @@ namespace
     constexpr clap_preset_discovery_factory_t factory { count, getDescriptor, create };
 }
 
-int clappresets::indexOf (uint32_t kind, const char* location, const char* key) noexcept
+int clappresets::indexOf (uint32_t kind, const char* key) noexcept
 {
     if (kind != CLAP_PRESET_DISCOVERY_LOCATION_PLUGIN || key == nullptr)
         return -1;
-    (void) location;   // none for presets inside the plug-in (a host may pass "")
     for (size_t i = 0; i < factoryPresets.size(); ++i)
         if (std::strcmp (key, factoryPresets[i].name) == 0)
             return (int) i;

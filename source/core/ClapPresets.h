@@ -6,7 +6,8 @@
 // live inside the plug-in (no files), each loaded by its name as the key.
 namespace clappresets
 {
-    // The preset a host asks to load from (kind, location, key): its index among the factory
-    // presets, or -1 when there is no such preset inside the plug-in.
-    int indexOf (uint32_t kind, const char* location, const char* key) noexcept;
+    // The preset a host asks to load by the kind of its location and its key (presets inside
+    // the plug-in have no location): its index among the factory presets, or -1 when there is
+    // no such preset inside the plug-in.
+    int indexOf (uint32_t kind, const char* key) noexcept;
 }

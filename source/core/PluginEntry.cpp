@@ -18,7 +18,7 @@ namespace
 
         bool presetLoadFromLocation (uint32_t kind, const char* location, const char* key) noexcept override
         {
-            const int index = clappresets::indexOf (kind, location, key);
+            const int index = clappresets::indexOf (kind, key);
             if (index < 0)
             {
                 reportPresetLoadError (kind, location, key, 0, "no such factory preset");
