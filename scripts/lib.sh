@@ -17,10 +17,14 @@ _end_scratch() {
 
 # start_jack NAME: a JACK server of that name (dummy backend, 48 kHz, 256-frame periods) in the
 # background, logging to $work/jackd.log, made the default server of what follows; returns once
-# it answers, with its process id in $jack_pid.
+# it answers, with its process id in $jack_pid. What follows sees no ALSA device: the machine's
+# ALSA plug-ins (its "jack" and "pulse" devices, which some packages bring) would otherwise be
+# the audio an app opens first, and the server would be reached through them.
 start_jack() {
     jackd --no-realtime -n "$1" -d dummy -r 48000 -p 256 > "$work/jackd.log" 2>&1 &
     jack_pid=$!
     export JACK_DEFAULT_SERVER="$1"
+    : > "$work/asound.conf"
+    export ALSA_CONFIG_PATH="$work/asound.conf"
     jack_wait -w -t 10 > /dev/null 2>&1 || fail "the JACK server did not start: $(cat "$work/jackd.log")"
 }
