@@ -2,8 +2,9 @@
 # loads the built LV2 in the project's tests, and the validator's host (cmake/pluginval). An LV2
 # whose parameters are patch properties (no control ports; every JUCE plug-in's) receives the
 # host's values as patch messages with a run, and tells its own the same way:
-#  - a value the host had set but not yet sent was still sent with the run after a state restore
-#    or a program, so the restore lost to a value set before it. A restore drops what it supersedes.
+#  - a value the host or the plug-in's editor had set but not yet sent was still sent with the run
+#    after a state restore or a program, so the restore lost to a value set before it. A restore
+#    drops what it supersedes.
 #  - after a restore the host showed its old values (it has no other way to learn the restored
 #    ones) until the next run told it. A restore is followed by a run of no frames asking for the
 #    plug-in's values (patch:Get), the instance activated for it if it was not.
@@ -55,6 +56,7 @@ function (halvorine_mend_lv2_host)
             // has not had, and the host learns the plug-in's values at once.
             const ScopedLock lock (getCallbackLock());
             parameterValues.dropUnsentValues();
+            instance->uiToProcessor.readAllAndClear ([] (MessageHeader, uint32_t, const void*) {});   // an editor's, likewise
             state.restore (*instance, portStateManager);
             askForParameterValues();
         }
