@@ -8,6 +8,8 @@
 #  - after a restore the host showed its old values (it has no other way to learn the restored
 #    ones) until the next run told it. A restore is followed by a run of no frames asking for the
 #    plug-in's values (patch:Get), the instance activated for it if it was not.
+#  - a state saved while the host held values it had not sent yet lacked them: restoring it gave
+#    values the host had never shown. They go to the plug-in first (a run of no frames).
 # Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -58,7 +60,7 @@ function (halvorine_mend_lv2_host)
             parameterValues.dropUnsentValues();
             instance->uiToProcessor.readAllAndClear ([] (MessageHeader, uint32_t, const void*) {});   // an editor's, likewise
             state.restore (*instance, portStateManager);
-            askForParameterValues();
+            runNoFrames();
         }
         else if (hasThreadSafeRestore || concurrent == ConcurrentWithAudioCallback::no)
         {
@@ -76,10 +78,11 @@ function (halvorine_mend_lv2_host)
     _halvorine_mend (text [==[
     PluginState loadStateWithUri (const String& str)
 ]==] [==[
-    // A run of no frames carrying a request for the plug-in's properties (patch:Get): the plug-in
-    // answers with patch:Set messages, which set the host's values. Patch properties travel only
-    // with a run, so an inactive instance is activated for it and deactivated again.
-    void askForParameterValues()
+    // A run of no frames: it carries the values set here that the plug-in has not had yet, and a
+    // request for the plug-in's properties (patch:Get), which the plug-in answers with patch:Set
+    // messages that set the values here. Patch properties travel only with a run, so an inactive
+    // instance is activated for it and deactivated again. Called with the callback lock held.
+    void runNoFrames()
     {
         if (controlPort == nullptr)
             return;
@@ -96,7 +99,24 @@ function (halvorine_mend_lv2_host)
     }
 
     PluginState loadStateWithUri (const String& str)
-]==] "LV2 host: asking for the values")
+]==] "LV2 host: a run of no frames")
+
+    _halvorine_mend (text [==[
+    void getStateInformation (MemoryBlock& block) override
+    {
+        JUCE_ASSERT_MESSAGE_THREAD;
+]==] [==[
+    void getStateInformation (MemoryBlock& block) override
+    {
+        JUCE_ASSERT_MESSAGE_THREAD;
+
+        // What the host shows and has not sent yet reaches the plug-in first: the state saved
+        // holds the values the host shows.
+        {
+            const ScopedLock lock (getCallbackLock());
+            runNoFrames();
+        }
+]==] "LV2 host: a state saved holds the values shown")
 
     _halvorine_mend (text [==[
         parameterValues.postChangedParametersToProcessor (getParameterWriterUrids(), controlPortForge);

@@ -199,3 +199,31 @@ TEST_F (HostedLv2, valuesSetAfterARestoreReachThePlugin)
     expectSame (hostValues (*p), set, "the host");
     expectSame (pluginValues (*p), set, "the plug-in");
 }
+
+
+// A state saved while the host holds values it has not sent yet holds those values: the values
+// the host shows are the ones a restore of that state brings back.
+TEST_F (HostedLv2, aStateSavedHoldsTheValuesTheHostShows)
+{
+    for (const bool prepared : { true, false })
+    {
+        SCOPED_TRACE (prepared ? "prepared" : "not prepared");
+        auto p = load (prepared);
+        ASSERT_NE (p, nullptr);
+        Values set;
+        for (size_t i = 0; i < params::count; ++i)
+        {
+            set.push_back (i < params::firstLevel ? -9.5f : i < params::firstChoice ? 7.0f * (float) i : 3.0f);
+            setPlain (*p, i, set.back());
+        }
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        expectSame (hostValues (*p), set, "the host");
+        expectSame (pluginValues (*p), set, "the plug-in");
+
+        auto other = load (prepared);
+        ASSERT_NE (other, nullptr);
+        other->setStateInformation (saved.getData(), (int) saved.getSize());
+        expectSame (hostValues (*other), set, "the host it was restored in");
+    }
+}
