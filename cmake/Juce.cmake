@@ -4,7 +4,16 @@
 # built plug-in (the host battery and the tests). The system's own code is compiled once, against
 # JUCE's headers alone (halvorine_juce_headers), and each executable links one of the two.
 
-find_package (JUCE CONFIG REQUIRED)
+# For Windows, upstream JUCE of the same version (third_party/juce): Debian's has none of the
+# Windows code for its image and audio codecs, whose libraries Debian builds for Linux alone.
+# (Its build of juceaide for this machine clears the cross build's pkg-config folder: kept here.)
+if (WIN32)
+    set (pkg_config_libdir "$ENV{PKG_CONFIG_LIBDIR}")
+    add_subdirectory ("${PROJECT_SOURCE_DIR}/third_party/juce" juce EXCLUDE_FROM_ALL)
+    set (ENV{PKG_CONFIG_LIBDIR} "${pkg_config_libdir}")
+else()
+    find_package (JUCE CONFIG REQUIRED)
+endif()
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedVst3Wrapper.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedLv2Wrapper.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedLv2Host.cmake")
@@ -18,25 +27,29 @@ halvorine_mend_standalone()
 halvorine_mend_xembed()
 halvorine_mend_xml()
 
-# Debian's JUCE uses the system's codecs and image libraries instead of bundled copies, and FFTW
-# (single precision) for its FFTs, as the system's own STFT does.
-pkg_check_modules (SYSTEM_LIBS REQUIRED IMPORTED_TARGET flac libpng libjpeg zlib)
-
+# JUCE uses FFTW (single precision) for its FFTs, as the system's own STFT does.
 set (HALVORINE_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_WEB_BROWSER=0
     JUCE_USE_CURL=0
     JUCE_USE_FLAC=1
-    JUCE_INCLUDE_FLAC_CODE=0
     JUCE_USE_OGGVORBIS=0
     JUCE_DSP_USE_STATIC_FFTW=1
     JUCE_VST3_CAN_REPLACE_VST2=0
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    # The Standalone offers JACK (and PipeWire's JACK) beside ALSA; libjack is loaded when the
-    # app looks for audio devices, so nothing else depends on it.
-    JUCE_JACK=1
-    JUCE_JACK_CLIENT_NAME="Halvorine")
+    JUCE_STRICT_REFCOUNTEDPOINTER=1)
+if (WIN32)
+    # Upstream JUCE compiles its own FLAC, PNG, JPEG and zlib code. The Standalone offers
+    # Windows' own audio (WASAPI, DirectSound).
+    set (HALVORINE_SYSTEM_LIBS)
+else()
+    # Debian's JUCE uses the system's codecs and image libraries instead of bundled copies. The
+    # Standalone offers JACK (and PipeWire's JACK) beside ALSA; libjack is loaded when the app
+    # looks for audio devices, so nothing else depends on it.
+    pkg_check_modules (SYSTEM_LIBS REQUIRED IMPORTED_TARGET flac libpng libjpeg zlib)
+    set (HALVORINE_SYSTEM_LIBS PkgConfig::SYSTEM_LIBS)
+    list (APPEND HALVORINE_JUCE_DEFINITIONS JUCE_INCLUDE_FLAC_CODE=0 JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="Halvorine")
+endif()
 
 function (halvorine_add_juce name)
     add_library (${name} STATIC)
@@ -46,7 +59,7 @@ function (halvorine_add_juce name)
             juce::juce_dsp
         PUBLIC
             juce::juce_recommended_config_flags
-            PkgConfig::SYSTEM_LIBS
+            ${HALVORINE_SYSTEM_LIBS}
             PkgConfig::FFTW)
     target_compile_definitions (${name}
         PUBLIC ${HALVORINE_JUCE_DEFINITIONS} ${ARGN}
@@ -60,7 +73,11 @@ function (halvorine_add_juce name)
 endfunction()
 
 halvorine_add_juce (halvorine_juce)
-halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+if (WIN32)
+    halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1)   # no LV2 is built for Windows
+else()
+    halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+endif()
 
 # JUCE's headers and settings without its code: what the system's own libraries compile against.
 add_library (halvorine_juce_headers INTERFACE)

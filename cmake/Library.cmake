@@ -51,6 +51,9 @@ if (SLEEF_INCLUDE_DIR AND SLEEF_LIBRARY)
     target_include_directories (halvorine SYSTEM PRIVATE ${SLEEF_INCLUDE_DIR})
     target_link_libraries (halvorine PUBLIC ${SLEEF_LIBRARY})
     target_compile_definitions (halvorine PRIVATE HALVORINE_HAVE_SLEEF=1)
+    if (WIN32)
+        target_compile_definitions (halvorine PRIVATE SLEEF_STATIC_LIBS)   # linked in, not from a DLL
+    endif()
 endif()
 set_target_properties (halvorine PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
@@ -60,7 +63,17 @@ set_target_properties (halvorine PROPERTIES
 # state inside what a host saved.
 # Audio files are read and written through libsndfile; every tool parses its arguments with CLI11.
 pkg_check_modules (SNDFILE REQUIRED IMPORTED_TARGET sndfile)
-find_package (CLI11 CONFIG REQUIRED)
+if (WIN32)
+    # CLI11 is headers alone; a Windows build takes Debian's copy of them, without the rest of the
+    # building machine's headers beside them.
+    find_file (HALVORINE_CLI11_HEADER CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+    get_filename_component (cli11_dir "${HALVORINE_CLI11_HEADER}" DIRECTORY)
+    file (COPY "${cli11_dir}" DESTINATION "${CMAKE_BINARY_DIR}/cli11")
+    add_library (CLI11::CLI11 INTERFACE IMPORTED)
+    set_target_properties (CLI11::CLI11 PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${CMAKE_BINARY_DIR}/cli11")
+else()
+    find_package (CLI11 CONFIG REQUIRED)
+endif()
 add_library (halvorine_tools STATIC
     tools/render/Arguments.cpp
     tools/render/AudioFiles.cpp

@@ -2,7 +2,11 @@
 # macOS), made of the system's library and the shipping JUCE; each bundle exports its entry points
 # only.
 
-set (HALVORINE_FORMATS VST3 LV2 Standalone)
+if (WIN32)
+    set (HALVORINE_FORMATS VST3 Standalone)
+else()
+    set (HALVORINE_FORMATS VST3 LV2 Standalone)
+endif()
 if (APPLE)
     list (APPEND HALVORINE_FORMATS AU)
 endif()
@@ -54,8 +58,13 @@ add_dependencies (Halvorine_All Halvorine_CLAP)
 
 # A plug-in exports its entry points and nothing else, so two plug-ins in one host never bind to
 # each other's symbols. Hidden visibility hides the code compiled here; the version scripts also
-# hide what the C++ library's headers mark visible (the template code it instantiates here).
-foreach (format VST3 LV2 CLAP)
+# hide what the C++ library's headers mark visible (the template code it instantiates here). A
+# Windows DLL exports what is marked for export, the entry points alone.
+set (exported VST3 LV2 CLAP)
+if (WIN32)
+    set (exported)
+endif()
+foreach (format ${exported})
     string (TOLOWER ${format} name)
     set (map "${CMAKE_CURRENT_LIST_DIR}/exports-${name}.map")
     target_link_options (Halvorine_${format} PRIVATE "-Wl,--version-script=${map}")

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
-#include <unistd.h>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -310,13 +311,13 @@ TEST (State, thousandsOfDamagedBlobsNeverCrashOrLeaveAValueOutOfRange)
 
 // A processing instruction where a parameter's text would be, as damage or a hand-edited file can
 // leave one: the state is read in a moment (the parser once came back to it for ever), the values
-// around it restored. Run in a child process that an alarm ends, so a hang fails within seconds.
+// around it restored. Run in a child process that a watchdog ends, so a hang fails within seconds.
 TEST (State, aProcessingInstructionAmongTheValuesIsPassedOver)
 {
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     const auto restoresWithin = [] (const juce::String& inside, bool restored)
     {
-        alarm (20);
+        std::thread ([] { std::this_thread::sleep_for (std::chrono::seconds (20)); std::_Exit (2); }).detach();
         Halvorine p, untouched;
         restore (p, blob (header + "<PARAMS>" + inside + "<PARAM id=\"master\" value=\"-20\"/></PARAMS>"));
         const auto master = values (p)[params::master];

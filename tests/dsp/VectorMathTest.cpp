@@ -137,15 +137,41 @@ namespace
     }
 
     long double turnOf (long double x) { return x - std::nearbyint (x); }
+
+    // The sine of a double to long double accuracy: the argument less its nearest multiple of
+    // pi/2 (pi/2 in three parts, the first two short enough that their small multiples are exact),
+    // so the C library's sine or cosine sees at most pi/4. Near a multiple of pi some C libraries'
+    // sines of long doubles are a few ulps of the result off (x87's fsin, Windows' C library).
+    long double sinOf (double a)
+    {
+        constexpr long double p1 = 0x1.921fb54442d18470p+0L, p2 = -0x1.9d9cceba3f91f190p-62L, p3 = -0x1.dadfb63eeeb30672p-124L;
+        const auto k = std::nearbyint ((long double) a / (p1 + p2));
+        const auto d = (((long double) a - k * p1) - k * p2) - k * p3;
+        switch ((long long) k & 3)
+        {
+            case 0:  return std::sin (d);
+            case 1:  return std::cos (d);
+            case 2:  return -std::sin (d);
+            default: return -std::cos (d);
+        }
+    }
     constexpr long double twoPi = 2.0L * (long double) M_PI;
+
+    // The scalar sine is the C library's. Windows' is a few ulps off near multiples of pi, where
+    // the result is small: within 1e-18 of it there (glibc's: within an ulp everywhere).
+   #ifdef _WIN32
+    constexpr Bound scalarSine { Bound::absolute, 1e-18 };
+   #else
+    constexpr Bound scalarSine { Bound::ulps, 1 };
+   #endif
 
     const std::vector<Case>& cases()
     {
         using P = Precision;
         static const std::vector<Case> table {
             // name                              precision   vector paths         scalar path          input ranges
-            { "sin (2 pi x)",                    P::double_, { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { 0.0, 1.0 } }, false, true,
-              [] (long double x, long double) { return std::sin ((long double) (2.0 * M_PI * (double) x)); },
+            { "sin (2 pi x)",                    P::double_, { Bound::ulps, 1 },    scalarSine,            { { 0.0, 1.0 } }, false, true,
+              [] (long double x, long double) { return sinOf (2.0 * M_PI * (double) x); },
               doubles ([] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
                        [] (const double* x, double* o, int n) { vectormath::sinTwoPi (x, o, n); }) },
             // Pole angles of a filter: up to 0.45 of a turn.

@@ -8,8 +8,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <tuple>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#ifdef _WIN32
+ // The program declares UTF-8 its code page (its manifest), so the C library's calls take the
+ // UTF-8 paths as they are. Windows has no symbolic links to follow here, no permission bits to
+ // keep and no signals to hold back, and a rename replaces its target only when asked to.
+ #include <io.h>
+ #include <windows.h>
+#endif
 
 namespace render
 {
@@ -39,6 +49,39 @@ namespace
     }
 
     juce::String lastError() { return juce::String (std::strerror (errno)); }
+
+   #ifdef _WIN32
+    juce::String lastWindowsError()
+    {
+        char text[512] {};
+        FormatMessageA (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text, sizeof text, nullptr);
+        return juce::String (text).trim().trimCharactersAtEnd (".");
+    }
+   #endif
+
+    // What tells two names of one file from two files: the device (volume) and the file's number
+    // on it; nothing when the file cannot be found.
+    std::optional<std::pair<unsigned long long, unsigned long long>> identityOf (const std::string& path)
+    {
+       #ifdef _WIN32
+        const auto handle = CreateFileA (path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (handle == INVALID_HANDLE_VALUE)
+            return std::nullopt;
+        BY_HANDLE_FILE_INFORMATION info {};
+        const bool known = GetFileInformationByHandle (handle, &info) != 0;
+        CloseHandle (handle);
+        if (! known)
+            return std::nullopt;
+        return std::pair { (unsigned long long) info.dwVolumeSerialNumber,
+                           ((unsigned long long) info.nFileIndexHigh << 32) | info.nFileIndexLow };
+       #else
+        struct stat info {};
+        if (::stat (path.c_str(), &info) != 0)
+            return std::nullopt;
+        return std::pair { (unsigned long long) info.st_dev, (unsigned long long) info.st_ino };
+       #endif
+    }
 
     // A WAV is written here, not by libsndfile, whose float WAV header (a format chunk without
     // the size of its extension) makes readers such as sox warn. This is the form the format's
@@ -107,21 +150,34 @@ namespace
         return false;
     }
 
+   #ifdef _WIN32
+    constexpr const char* separators = "/\\:";   // a drive's "C:" ends a folder too
+   #else
+    constexpr const char* separators = "/";
+   #endif
+
     std::string folderOf (const std::string& path)
     {
-        const auto slash = path.find_last_of ('/');
-        return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr (0, slash);
+        const auto slash = path.find_last_of (separators);
+        if (slash == std::string::npos)
+            return ".";
+        if (path[slash] == ':')
+            return path.substr (0, slash + 1) + ".";   // the drive's current folder
+        return slash == 0 ? path.substr (0, 1) : path.substr (0, slash);
     }
 
     std::string nameOf (const std::string& path)
     {
-        const auto slash = path.find_last_of ('/');
+        const auto slash = path.find_last_of (separators);
         return slash == std::string::npos ? path : path.substr (slash + 1);
     }
 
     // The path a chain of symbolic links ends at (which may not exist yet), or nothing for a loop.
     std::optional<std::string> followLinks (std::string path)
     {
+       #ifdef _WIN32
+        return path;
+       #else
         for (int hops = 0; hops < 40; ++hops)
         {
             struct stat info {};
@@ -136,6 +192,7 @@ namespace
             path = next.front() == '/' ? next : folderOf (path) + "/" + next;
         }
         return std::nullopt;
+       #endif
     }
 
     // libsndfile's format for an output's extension, or 0.
@@ -155,7 +212,11 @@ namespace
     {
         while (size > 0)
         {
+           #ifdef _WIN32
+            const auto written = ::_write (descriptor, data, (unsigned int) std::min<size_t> (size, 1u << 30));
+           #else
             const auto written = ::write (descriptor, data, size);
+           #endif
             if (written < 0 && errno == EINTR)
                 continue;
             if (written <= 0)
@@ -169,7 +230,11 @@ namespace
 
 void removeTemporaryFilesOnSignals()
 {
+   #ifdef _WIN32
+    for (int signal : { SIGINT, SIGTERM })
+   #else
     for (int signal : { SIGINT, SIGTERM, SIGHUP })
+   #endif
         std::signal (signal, onSignal);
 }
 
@@ -188,8 +253,8 @@ std::optional<juce::String> InputFile::open (const juce::String& path)
         return "cannot find " + path;
     if (S_ISDIR (info.st_mode))
         return "cannot read " + path + ": it is a folder";
-    device = (unsigned long long) info.st_dev;
-    inode = (unsigned long long) info.st_ino;
+    if (const auto identity = identityOf (path.toStdString()))
+        std::tie (device, inode) = *identity;
 
     SF_INFO format {};
     file = sf_open (path.toRawUTF8(), SFM_READ, &format);
@@ -211,9 +276,8 @@ std::optional<juce::String> InputFile::open (const juce::String& path)
 
 bool InputFile::isSameFileAs (const std::string& path) const
 {
-    struct stat info {};
-    return ::stat (path.c_str(), &info) == 0 && (unsigned long long) info.st_dev == device
-           && (unsigned long long) info.st_ino == inode;
+    const auto identity = identityOf (path);
+    return identity && identity->first == device && identity->second == inode;
 }
 
 std::optional<juce::String> InputFile::read (juce::AudioBuffer<float>& buffer, int n)
@@ -295,34 +359,46 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
         return "cannot write " + path + ": too long for a WAV (4 GiB at most; use .flac)";
 
     if (toStandardOutput)
+    {
         descriptor = STDOUT_FILENO;
+       #ifdef _WIN32
+        _setmode (descriptor, _O_BINARY);   // bytes as they are, no line ends made of them
+       #endif
+    }
     else
     {
+        struct stat folder {};
+        if (! exists && (::stat (folderOf (target).c_str(), &folder) != 0 || ! S_ISDIR (folder.st_mode)))
+            return "cannot write " + path + ": no such folder";
+       #ifndef _WIN32
         if (exists)
             mode = (unsigned int) (info.st_mode & 07777);
         else
         {
-            struct stat folder {};
-            if (::stat (folderOf (target).c_str(), &folder) != 0 || ! S_ISDIR (folder.st_mode))
-                return "cannot write " + path + ": no such folder";
             const auto mask = ::umask (0);
             ::umask (mask);
             mode = 0666u & ~(unsigned int) mask;
         }
 
         // Signals wait until the handler knows the temporary file's name.
-        std::string pattern = folderOf (target) + "/." + nameOf (target) + ".XXXXXX";
         sigset_t all, before;
         sigfillset (&all);
         ::sigprocmask (SIG_BLOCK, &all, &before);
+       #endif
+        std::string pattern = folderOf (target) + "/." + nameOf (target) + ".XXXXXX";
         descriptor = ::mkstemp (pattern.data());
         const auto reason = lastError();
         if (descriptor >= 0)
         {
             temporary = pattern;
             arm (temporary);
+           #ifdef _WIN32
+            _setmode (descriptor, _O_BINARY);
+           #endif
         }
+       #ifndef _WIN32
         ::sigprocmask (SIG_SETMASK, &before, nullptr);
+       #endif
         if (descriptor < 0)
             return "cannot write " + path + " (" + reason + ")";
     }
@@ -412,7 +488,11 @@ std::optional<juce::String> OutputFile::commit()
         return std::nullopt;
     }
 
+   #ifdef _WIN32
+    bool ok = ::_commit (descriptor) == 0;
+   #else
     bool ok = ::fchmod (descriptor, (mode_t) mode) == 0 && ::fsync (descriptor) == 0;
+   #endif
     auto reason = lastError();
     if (::close (descriptor) != 0 && ok)
     {
@@ -420,11 +500,19 @@ std::optional<juce::String> OutputFile::commit()
         reason = lastError();
     }
     descriptor = -1;
+   #ifdef _WIN32
+    if (ok && MoveFileExA (temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0)
+    {
+        ok = false;
+        reason = lastWindowsError();
+    }
+   #else
     if (ok && ::rename (temporary.c_str(), target.c_str()) != 0)
     {
         ok = false;
         reason = lastError();
     }
+   #endif
     if (! ok)
     {
         discard();

@@ -1,0 +1,74 @@
+# The tests of the Windows build (scripts/cross-windows), run under wine through CTest: the suites'
+# own tests in-process on each x86 path, and the built VST3 in JUCE's VST3 host. GoogleTest is
+# compiled here for Windows from Debian's source of it. What the tests are given as paths is in
+# Windows' form: wine shows this machine's / as the drive Z:.
+add_subdirectory (/usr/src/googletest/googletest googletest EXCLUDE_FROM_ALL)
+target_compile_options (gtest PRIVATE -w)
+
+# halvorine_wine_path (VAR PATH): PATH as a Windows program under wine names it.
+function (halvorine_wine_path var path)
+    string (REPLACE "/" "\\\\" windows "${path}")
+    set (${var} "Z:${windows}" PARENT_SCOPE)
+endfunction()
+
+set (artefacts "${PROJECT_BINARY_DIR}/Halvorine_artefacts/${CMAKE_BUILD_TYPE}")
+halvorine_wine_path (vst3 "${artefacts}/VST3/Halvorine.vst3/Contents/x86_64-win/Halvorine.vst3")
+halvorine_wine_path (render "${PROJECT_BINARY_DIR}/halvorine-render.exe")
+
+add_executable (halvorine_tests
+    main.cpp
+    dsp/BuildingBlocksTest.cpp
+    dsp/VectorMathTest.cpp
+    analysis/InputAnalysisTest.cpp
+    engines/DroneEngineTest.cpp
+    dsp/StftTest.cpp
+    engines/SpectralAveragerTest.cpp
+    engines/BloomEngineTest.cpp
+    engines/GlitchEngineTest.cpp
+    engines/PitchWalkerTest.cpp
+    engines/PitchEvoEngineTest.cpp
+    engines/PitchShifterPVTest.cpp
+    engines/GhostEngineTest.cpp
+    engines/ChoiceIndexTest.cpp
+    engines/PassesTest.cpp
+    engines/ResetTest.cpp
+    engines/ModeSwitchTest.cpp
+    engines/LowRatesTest.cpp
+    editor/EditorTest.cpp
+    core/ParametersTest.cpp
+    core/FrameTest.cpp
+    core/ProcessorTest.cpp
+    core/PresetsTest.cpp
+    core/EndToEndTest.cpp
+    core/StateTest.cpp
+    core/InstancesTest.cpp
+    core/PathsTest.cpp
+    render/RendererTest.cpp
+    host/HostedVst3Test.cpp)
+target_link_libraries (halvorine_tests PRIVATE halvorine_tools halvorine halvorine_juce_hosting gtest halvorine_warnings)
+target_include_directories (halvorine_tests PRIVATE .)
+target_compile_definitions (halvorine_tests PRIVATE
+    HALVORINE_RENDER_PATH="${render}"
+    HALVORINE_VST3_PATH="${vst3}")
+add_dependencies (halvorine_tests halvorine-render Halvorine_VST3)
+
+# The suites on each instruction-set path (a path the processor lacks is skipped), and the VST3 in
+# JUCE's host.
+foreach (path scalar sse2 avx2 avx512)
+    add_test (NAME unit_tests_on_${path} COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=-HostedVst3*)
+    set_tests_properties (unit_tests_on_${path} PROPERTIES ENVIRONMENT HALVORINE_ISA=${path} SKIP_RETURN_CODE 77 LABELS unit)
+endforeach()
+add_test (NAME hosted_vst3 COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=HostedVst3*)
+set_tests_properties (hosted_vst3 PROPERTIES LABELS host)
+
+# The renderer with the file names a Windows user types, and what it refuses.
+add_test (NAME windows_paths
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-paths $<TARGET_FILE:halvorine-render>
+            ${PROJECT_SOURCE_DIR}/resources/demo/Singer1.wav)
+set_tests_properties (windows_paths PROPERTIES LABELS host)
+
+# The binaries need Windows' own DLLs alone; the plug-ins export their entry points alone.
+add_test (NAME windows_binaries
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-binaries $<TARGET_FILE:Halvorine_VST3> $<TARGET_FILE:Halvorine_CLAP>
+            $<TARGET_FILE:Halvorine_Standalone> $<TARGET_FILE:halvorine-render>)
+set_tests_properties (windows_binaries PROPERTIES LABELS host)
