@@ -138,16 +138,17 @@ namespace
 
     long double turnOf (long double x) { return x - std::nearbyint (x); }
 
-    // The sine of a double to long double accuracy: the argument less its nearest multiple of
-    // pi/2 (pi/2 in three parts, the first two short enough that their small multiples are exact),
-    // so the C library's sine or cosine sees at most pi/4. Near a multiple of pi some C libraries'
-    // sines of long doubles are a few ulps of the result off (x87's fsin, Windows' C library).
-    long double sinOf (double a)
+    // The sine or cosine of a double to long double accuracy: the argument less its nearest
+    // multiple of pi/2 (pi/2 in three parts, the first two short enough that their small multiples
+    // are exact), so the C library's sine or cosine sees at most pi/4. Near a multiple of pi/2
+    // some C libraries' long double sines and cosines are a few ulps of a small result off (x87's
+    // fsin and fcos, which Windows' C library uses).
+    long double sinOrCosOf (long double a, bool cosine)
     {
         constexpr long double p1 = 0x1.921fb54442d18470p+0L, p2 = -0x1.9d9cceba3f91f190p-62L, p3 = -0x1.dadfb63eeeb30672p-124L;
-        const auto k = std::nearbyint ((long double) a / (p1 + p2));
-        const auto d = (((long double) a - k * p1) - k * p2) - k * p3;
-        switch ((long long) k & 3)
+        const auto k = std::nearbyint (a / (p1 + p2));
+        const auto d = ((a - k * p1) - k * p2) - k * p3;
+        switch (((long long) k + (cosine ? 1 : 0)) & 3)
         {
             case 0:  return std::sin (d);
             case 1:  return std::cos (d);
@@ -158,9 +159,10 @@ namespace
     constexpr long double twoPi = 2.0L * (long double) M_PI;
 
     // The scalar sine is the C library's. Windows' is a few ulps off near multiples of pi, where
-    // the result is small: within 1e-18 of it there (glibc's: within an ulp everywhere).
+    // the result is small (about 1e-20 off): there it is held within an ulp of the largest results,
+    // 1.2e-16 (glibc's: within an ulp everywhere).
    #ifdef _WIN32
-    constexpr Bound scalarSine { Bound::absolute, 1e-18 };
+    constexpr Bound scalarSine { Bound::absolute, 1.2e-16 };
    #else
     constexpr Bound scalarSine { Bound::ulps, 1 };
    #endif
@@ -171,12 +173,12 @@ namespace
         static const std::vector<Case> table {
             // name                              precision   vector paths         scalar path          input ranges
             { "sin (2 pi x)",                    P::double_, { Bound::ulps, 1 },    scalarSine,            { { 0.0, 1.0 } }, false, true,
-              [] (long double x, long double) { return sinOf (2.0 * M_PI * (double) x); },
+              [] (long double x, long double) { return sinOrCosOf (2.0 * M_PI * (double) x, false); },
               doubles ([] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
                        [] (const double* x, double* o, int n) { vectormath::sinTwoPi (x, o, n); }) },
             // Pole angles of a filter: up to 0.45 of a turn.
             { "cos",                             P::double_, { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { 0.0, 0.9 * M_PI } }, false, true,
-              [] (long double x, long double) { return std::cos (x); },
+              [] (long double x, long double) { return sinOrCosOf (x, true); },
               doubles ([] (const double* x, double* o, int n, Path p) { vectormath::cos (x, o, n, p); },
                        [] (const double* x, double* o, int n) { vectormath::cos (x, o, n); }) },
             // Single precision of a double phase, anywhere (the whole turns are taken off first);

@@ -208,6 +208,22 @@ namespace
         return 0;
     }
 
+    // Whether this build's libsndfile has the major format (the Windows build's has no FLAC).
+    bool canWrite (int format)
+    {
+        int count = 0;
+        sf_command (nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
+        for (int i = 0; i < count; ++i)
+        {
+            SF_FORMAT_INFO info {};
+            info.format = i;
+            sf_command (nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
+            if (info.format == (format & SF_FORMAT_TYPEMASK))
+                return true;
+        }
+        return false;
+    }
+
     bool writeAll (int descriptor, const char* data, size_t size)
     {
         while (size > 0)
@@ -347,6 +363,11 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
             return "cannot write " + path + ": not a regular file (use - for standard output)";
         if (exists && input.isSameFileAs (target))
             return "cannot write " + path + ": it is the input file";
+       #ifdef _WIN32
+        // A read-only file is kept as it is, as Windows' own programs keep it.
+        if (exists && (GetFileAttributesA (target.c_str()) & FILE_ATTRIBUTE_READONLY) != 0)
+            return "cannot write " + path + ": the file is read-only";
+       #endif
     }
 
     // The file written names the format (a link named .wav may point to a .flac).
@@ -355,6 +376,9 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
     if (format == 0)
         return "cannot write " + path + ": unknown format " + juce::File::createFileWithoutCheckingPath (written).getFileExtension().quoted()
                + " (use .wav, .aiff or .flac, or - for a WAV on standard output)";
+    if (format != wavFormat && ! canWrite (format))
+        return "cannot write " + path + ": this build cannot write " + juce::File::createFileWithoutCheckingPath (written).getFileExtension()
+               + " files (use .wav or .aiff, or - for a WAV on standard output)";
     if (format == wavFormat && totalFrames > maxWavFrames)
         return "cannot write " + path + ": too long for a WAV (4 GiB at most; use .flac)";
 
