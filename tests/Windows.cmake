@@ -15,36 +15,7 @@ set (artefacts "${PROJECT_BINARY_DIR}/Halvorine_artefacts/${CMAKE_BUILD_TYPE}")
 halvorine_wine_path (vst3 "${artefacts}/VST3/Halvorine.vst3/Contents/x86_64-win/Halvorine.vst3")
 halvorine_wine_path (render "${PROJECT_BINARY_DIR}/halvorine-render.exe")
 
-add_executable (halvorine_tests
-    main.cpp
-    dsp/BuildingBlocksTest.cpp
-    dsp/VectorMathTest.cpp
-    analysis/InputAnalysisTest.cpp
-    engines/DroneEngineTest.cpp
-    dsp/StftTest.cpp
-    engines/SpectralAveragerTest.cpp
-    engines/BloomEngineTest.cpp
-    engines/GlitchEngineTest.cpp
-    engines/PitchWalkerTest.cpp
-    engines/PitchEvoEngineTest.cpp
-    engines/PitchShifterPVTest.cpp
-    engines/GhostEngineTest.cpp
-    engines/ChoiceIndexTest.cpp
-    engines/PassesTest.cpp
-    engines/ResetTest.cpp
-    engines/ModeSwitchTest.cpp
-    engines/LowRatesTest.cpp
-    editor/EditorTest.cpp
-    core/ParametersTest.cpp
-    core/FrameTest.cpp
-    core/ProcessorTest.cpp
-    core/PresetsTest.cpp
-    core/EndToEndTest.cpp
-    core/StateTest.cpp
-    core/InstancesTest.cpp
-    core/PathsTest.cpp
-    render/RendererTest.cpp
-    host/HostedVst3Test.cpp)
+add_executable (halvorine_tests ${HALVORINE_SUITES})
 target_link_libraries (halvorine_tests PRIVATE halvorine_tools halvorine halvorine_juce_hosting gtest halvorine_warnings)
 target_include_directories (halvorine_tests PRIVATE .)
 target_compile_definitions (halvorine_tests PRIVATE
