@@ -84,11 +84,23 @@ namespace
         state.counters["block_ms_budget"] = 64.0 / rate * 1000.0;
     }
 
+   #ifdef _WIN32
+    std::size_t heapInUse()   // the C library's heap, block by block
+    {
+        _HEAPINFO entry {};
+        std::size_t used = 0;
+        while (_heapwalk (&entry) == _HEAPOK)
+            if (entry._useflag == _USEDENTRY)
+                used += entry._size;
+        return used;
+    }
+   #else
     std::size_t heapInUse()
     {
         const auto info = mallinfo2();
         return info.uordblks + info.hblkhd;
     }
+   #endif
 
     // Not a speed: the bytes one prepared instance holds, as a counter.
     void instanceMemory (benchmark::State& state)

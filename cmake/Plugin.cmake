@@ -11,6 +11,14 @@ if (APPLE)
     list (APPEND HALVORINE_FORMATS AU)
 endif()
 set (HALVORINE_LV2_URI "https://halvorine.example/plugins/halvorine")
+# Windows shows the app's icon from the executable itself (the Start-menu entry, the taskbar);
+# Linux desktops take it from the icon theme (Packaging.cmake).
+set (HALVORINE_ICONS)
+if (WIN32)
+    set (HALVORINE_ICONS
+        ICON_BIG "${PROJECT_SOURCE_DIR}/resources/linux/icons/256x256.png"
+        ICON_SMALL "${PROJECT_SOURCE_DIR}/resources/linux/icons/32x32.png")
+endif()
 
 juce_add_plugin (Halvorine
     PRODUCT_NAME "Halvorine"
@@ -28,7 +36,8 @@ juce_add_plugin (Halvorine
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx
     AU_MAIN_TYPE kAudioUnitType_Effect
-    LV2URI "${HALVORINE_LV2_URI}")
+    LV2URI "${HALVORINE_LV2_URI}"
+    ${HALVORINE_ICONS})
 
 target_sources (Halvorine PRIVATE source/core/PluginEntry.cpp source/core/ClapPresets.cpp)
 target_link_libraries (Halvorine PRIVATE halvorine halvorine_juce halvorine_warnings)

@@ -35,11 +35,45 @@ add_test (NAME hosted_vst3 COMMAND halvorine_tests --gtest_brief=1
           --gtest_filter=HostedVst3*:-*aRestoredStateWins*:*hostAndProcessorAgree*)
 set_tests_properties (hosted_vst3 PROPERTIES LABELS host TIMEOUT 300)
 
+# The Windows CLAP in the project's own CLAP host (LoadLibrary, clap_entry, the factories,
+# instances on a main and a processing thread); one CTest test (each start under wine costs
+# seconds).
+add_executable (halvorine_clap_tests clap/ClapHost.cpp clap/ClapPluginTest.cpp)
+target_link_libraries (halvorine_clap_tests PRIVATE clap-core PkgConfig::SNDFILE gtest gtest_main halvorine_warnings)
+target_include_directories (halvorine_clap_tests PRIVATE . ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/source)
+halvorine_wine_path (clap "${artefacts}/CLAP/Halvorine.clap")
+halvorine_wine_path (state "${PROJECT_BINARY_DIR}/halvorine-state.exe")
+target_compile_definitions (halvorine_clap_tests PRIVATE
+    HALVORINE_CLAP_PATH="${clap}"
+    HALVORINE_CLAP_ID="${HALVORINE_CLAP_ID}"
+    HALVORINE_VERSION="${PROJECT_VERSION}"
+    HALVORINE_RENDER_PATH="${render}"
+    HALVORINE_STATE_PATH="${state}")
+add_dependencies (halvorine_clap_tests Halvorine_CLAP halvorine-render halvorine-state)
+add_test (NAME clap_host COMMAND halvorine_clap_tests --gtest_brief=1 --gtest_filter=-*Editor*)
+set_tests_properties (clap_host PROPERTIES LABELS host TIMEOUT 600)
+# Its editor in a window on a virtual display (wine makes no window without one), with a wine
+# server started for that display (the last one has ended first).
+add_test (NAME clap_editor
+    COMMAND bash -c "wineserver -w && xvfb-run -a -s '-screen 0 2400x900x24' wine \"$0\" --gtest_brief=1 --gtest_filter=*Editor*"
+            $<TARGET_FILE:halvorine_clap_tests>)
+set_tests_properties (clap_editor PROPERTIES LABELS host TIMEOUT 300)
+
 # The renderer with the file names a Windows user types, and what it refuses.
 add_test (NAME windows_paths
     COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-paths $<TARGET_FILE:halvorine-render>
             ${PROJECT_SOURCE_DIR}/resources/demo/Singer1.wav)
 set_tests_properties (windows_paths PROPERTIES LABELS host)
+
+# The Windows renderer against the Linux one (given by scripts/cross-windows when the Linux build
+# is there, as in the test command) on the whole render set.
+set (HALVORINE_LINUX_BUILD "" CACHE PATH "A Linux build of this source (its renderer and halvorine-compare), for the render comparison")
+if (HALVORINE_LINUX_BUILD)
+    add_test (NAME windows_renders
+        COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-renders "${HALVORINE_LINUX_BUILD}/halvorine-render"
+                $<TARGET_FILE:halvorine-render> "${HALVORINE_LINUX_BUILD}/halvorine-compare")
+    set_tests_properties (windows_renders PROPERTIES LABELS host TIMEOUT 900)
+endif()
 
 # The binaries need Windows' own DLLs alone; the plug-ins export their entry points alone.
 add_test (NAME windows_binaries
@@ -54,3 +88,12 @@ add_test (NAME windows_editor_snapshot
     COMMAND bash -c "rm -f \"$2\" && wine \"$0\" \"$1\" && [ \"$(identify -format '%w x %h' \"$2\")\" = '1060 x 330' ]"
             $<TARGET_FILE:halvorine-snapshot> "${snapshot}" "${PROJECT_BINARY_DIR}/editor-snapshot.png")
 set_tests_properties (windows_editor_snapshot PROPERTIES LABELS host TIMEOUT 300)
+
+# What a Windows user downloads: the installer run silently in a Windows of its own, its files
+# where hosts look and the same as the zip's, the installed renderer run, then uninstalled
+# (scripts/cross-windows makes the package first: the build's target windows_package).
+add_test (NAME windows_installer
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-installer
+            "${PROJECT_BINARY_DIR}/${HALVORINE_WINDOWS_PACKAGE}-setup.exe" "${PROJECT_BINARY_DIR}/${HALVORINE_WINDOWS_PACKAGE}.zip"
+            $<TARGET_FILE:halvorine-render> ${PROJECT_SOURCE_DIR}/resources/demo/Singer1.wav)
+set_tests_properties (windows_installer PROPERTIES LABELS host TIMEOUT 300)

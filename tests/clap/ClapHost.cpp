@@ -1,20 +1,49 @@
 #include "ClapHost.h"
 
-#include <dlfcn.h>
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <dlfcn.h>
+#endif
 
 #include <cstring>
 
 std::string clapBundlePath() { return HALVORINE_CLAP_PATH; }
 
+namespace
+{
+   #ifdef _WIN32
+    void* openLibrary (const std::string& path, std::string& problem)
+    {
+        const auto module = LoadLibraryA (path.c_str());
+        if (module == nullptr)
+            problem = "LoadLibrary: error " + std::to_string (GetLastError());
+        return reinterpret_cast<void*> (module);
+    }
+    const void* symbol (void* library, const char* name)
+    {
+        return reinterpret_cast<const void*> (GetProcAddress (static_cast<HMODULE> (library), name));
+    }
+    void closeLibrary (void* library) { FreeLibrary (static_cast<HMODULE> (library)); }
+   #else
+    void* openLibrary (const std::string& path, std::string& problem)
+    {
+        void* library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            problem = std::string ("dlopen: ") + dlerror();
+        return library;
+    }
+    const void* symbol (void* library, const char* name) { return dlsym (library, name); }
+    void closeLibrary (void* library) { dlclose (library); }
+   #endif
+}
+
 ClapBundle::ClapBundle (const std::string& path)
 {
-    library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library = openLibrary (path, problem);
     if (library == nullptr)
-    {
-        problem = std::string ("dlopen: ") + dlerror();
         return;
-    }
-    auto* found = static_cast<const clap_plugin_entry_t*> (dlsym (library, "clap_entry"));
+    auto* found = static_cast<const clap_plugin_entry_t*> (symbol (library, "clap_entry"));
     if (found == nullptr)
         problem = "no clap_entry";
     else if (! clap_version_is_compatible (found->clap_version))
@@ -30,7 +59,7 @@ ClapBundle::~ClapBundle()
     if (entry != nullptr)
         entry->deinit();
     if (library != nullptr)
-        dlclose (library);
+        closeLibrary (library);
 }
 
 const clap_plugin_factory_t* ClapBundle::pluginFactory() const

@@ -1,7 +1,7 @@
 #pragma once
 
 // A small CLAP host on the CLAP headers alone: it loads a .clap file the way a host does
-// (dlopen, clap_entry, the plug-in factory, an instance) and calls each function on the thread
+// (dlopen or LoadLibrary, clap_entry, the plug-in factory, an instance) and calls each function on the thread
 // CLAP's headers give it: the main-thread calls on the thread that made the instance,
 // processing (start, process, stop) on a thread of its own. It answers the plug-in's thread
 // checks accordingly and keeps what the plug-in told it (log lines, requests, output events).

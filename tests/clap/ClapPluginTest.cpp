@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -671,35 +672,97 @@ TEST_F (ClapPlugin, survivesHostsThatCallOutOfOrder)
 }
 
 // ---------------------------------------------------------------------------------------------
-// The editor, in an X11 window of the host's (under Xvfb in CTest): it opens at 1060 × 330 and
-// at every zoom of its corner resizer (75 % to 200 %, proportions kept).
+// The editor, in a window of the host's (X11, under Xvfb in CTest; Win32 on Windows): it opens at
+// 1060 × 330 and at every zoom of its corner resizer (75 % to 200 %, proportions kept).
 
-#include <X11/Xlib.h>
+#ifdef _WIN32
+ #include <windows.h>
+
+namespace
+{
+    // A top-level window, as a Windows host parents an editor in.
+    struct HostWindow
+    {
+        static constexpr const char* api = CLAP_WINDOW_API_WIN32;
+        HWND window = CreateWindowExW (0, L"STATIC", L"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 2200, 700,
+                                       nullptr, nullptr, GetModuleHandleW (nullptr), nullptr);
+
+        bool open() const { return window != nullptr; }
+        clap_window_t parent() const
+        {
+            clap_window_t p {};
+            p.api = api;
+            p.win32 = window;
+            return p;
+        }
+        ~HostWindow()
+        {
+            if (window != nullptr)
+                DestroyWindow (window);
+        }
+    };
+}
+#else
+ #include <X11/Xlib.h>
+
+namespace
+{
+    // As a host's toolkit does: Xlib from several threads, errors passed over rather than fatal,
+    // and the atom a window manager would have made (without one, asking a window for its
+    // state is an error).
+    struct HostWindow
+    {
+        static constexpr const char* api = CLAP_WINDOW_API_X11;
+        Display* display = nullptr;
+        Window window = 0;
+
+        HostWindow()
+        {
+            XInitThreads();
+            XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+            display = XOpenDisplay (nullptr);
+            if (display == nullptr)
+                return;
+            XInternAtom (display, "WM_STATE", False);
+            window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 700, 0, 0, 0);
+            XMapWindow (display, window);
+            XSync (display, False);
+        }
+        bool open() const { return display != nullptr; }
+        clap_window_t parent() const
+        {
+            clap_window_t p {};
+            p.api = api;
+            p.x11 = window;
+            return p;
+        }
+        ~HostWindow()
+        {
+            if (display == nullptr)
+                return;
+            XDestroyWindow (display, window);
+            XCloseDisplay (display);
+        }
+    };
+}
+#endif
 
 TEST_F (ClapPlugin, opensItsEditorAtEveryZoom)
 {
-    // As a host's toolkit does: Xlib from several threads, errors counted rather than fatal,
-    // and the atom a window manager would have made (without one, asking a window for its
-    // state is an error).
-    XInitThreads();
-    static int errors = 0;
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { ++errors; return 0; });
-    Display* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        GTEST_SKIP() << "no X display";
-    XInternAtom (display, "WM_STATE", False);
-    const Window window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 2200, 700, 0, 0, 0);
-    XMapWindow (display, window);
-    XSync (display, False);
+    HostWindow window;
+   #ifdef _WIN32
+    ASSERT_TRUE (window.open()) << "no window (wine makes none without a display)";
+   #else
+    if (! window.open())
+        GTEST_SKIP() << "no display";
+   #endif
 
     const auto* gui = instance->extension<clap_plugin_gui_t> (CLAP_EXT_GUI);
     ASSERT_NE (gui, nullptr);
     const auto* p = instance->plugin;
-    ASSERT_TRUE (gui->is_api_supported (p, CLAP_WINDOW_API_X11, false));
-    ASSERT_TRUE (gui->create (p, CLAP_WINDOW_API_X11, false));
-    clap_window_t parent {};
-    parent.api = CLAP_WINDOW_API_X11;
-    parent.x11 = window;
+    ASSERT_TRUE (gui->is_api_supported (p, HostWindow::api, false));
+    ASSERT_TRUE (gui->create (p, HostWindow::api, false));
+    const clap_window_t parent = window.parent();
     ASSERT_TRUE (gui->set_parent (p, &parent));
     ASSERT_TRUE (gui->show (p));
     EXPECT_TRUE (gui->can_resize (p));
@@ -736,6 +799,4 @@ TEST_F (ClapPlugin, opensItsEditorAtEveryZoom)
     gui->hide (p);
     gui->destroy (p);
     instance->runMainThreadCallbacks();
-    XDestroyWindow (display, window);
-    XCloseDisplay (display);
 }

@@ -18,6 +18,9 @@ namespace commandline
     // A tool's parser with --help and --version. Unknown options are refused.
     inline void addStandardFlags (CLI::App& app)
     {
+        // The same arguments on every system: CLI11 would take "/name" for an option on Windows;
+        // there, as here, it is a file (at the root of the current drive).
+        app.allow_windows_style_options (false);
         app.set_version_flag ("--version", versionLine (app.get_name()), "Print the version and exit");
         app.set_help_flag ("-h,--help", "Print this help and exit");
     }
