@@ -29,10 +29,7 @@ foreach (path scalar sse2 avx2 avx512)
     add_test (NAME unit_tests_on_${path} COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=-HostedVst3*)
     set_tests_properties (unit_tests_on_${path} PROPERTIES ENVIRONMENT HALVORINE_ISA=${path} SKIP_RETURN_CODE 77 LABELS unit TIMEOUT 600)
 endforeach()
-# (Less the two sequences run from a second thread while this one dispatches messages: under wine
-# they wait for ever. Not yet understood.)
-add_test (NAME hosted_vst3 COMMAND halvorine_tests --gtest_brief=1
-          --gtest_filter=HostedVst3*:-*aRestoredStateWins*:*hostAndProcessorAgree*)
+add_test (NAME hosted_vst3 COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=HostedVst3*)
 set_tests_properties (hosted_vst3 PROPERTIES LABELS host TIMEOUT 300)
 
 # The Windows CLAP in the project's own CLAP host (LoadLibrary, clap_entry, the factories,

@@ -51,6 +51,17 @@ namespace
             p.processBlock (buffer, midi);
         }
 
+        // Where a host makes its calls: on its message thread, and from another thread while the
+        // message thread runs (as hosts on Linux do, handing changes on from a timer). On Windows,
+        // where a VST3 host makes its state calls on the message thread (JUCE's host asserts it),
+        // the first alone: from another thread, JUCE's host under wine waits for ever for the
+        // message thread, which the plug-in's own messages share there.
+       #ifdef _WIN32
+        static constexpr bool hostThreads[] { false };
+       #else
+        static constexpr bool hostThreads[] { false, true };
+       #endif
+
         // Runs `host` here, or on another thread while this one, the message thread, handles
         // messages (the host hands parameter changes to the controller from its own timer then).
         static void runAsHost (bool fromAnotherThread, const std::function<void()>& host)
@@ -213,7 +224,7 @@ TEST_F (HostedVst3, aBlockLongerThanPreparedIsProcessed)
 // controller from its own timer then).
 TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
 {
-    for (const bool fromAnotherThread : { false, true })
+    for (const bool fromAnotherThread : hostThreads)
     {
         SCOPED_TRACE (fromAnotherThread ? "from another thread" : "on the message thread");
         auto p = load();
@@ -333,7 +344,7 @@ TEST_F (HostedVst3, hostAndProcessorAgreeAfterProgramsAutomationAndRestoresInAny
         { "automation, a program and a restore before a block", { automate, program, restore, block } },
     };
 
-    for (const bool fromAnotherThread : { false, true })
+    for (const bool fromAnotherThread : hostThreads)
         for (const auto& c : cases)
         {
             SCOPED_TRACE (juce::String (c.what) + (fromAnotherThread ? ", from another thread" : ", on the message thread"));
