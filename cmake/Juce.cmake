@@ -72,15 +72,24 @@ function (halvorine_add_juce name)
         CXX_VISIBILITY_PRESET hidden)
 endfunction()
 
-halvorine_add_juce (halvorine_juce)
-if (WIN32)
-    halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1)   # no LV2 is built for Windows
-else()
+# The fuzz build (which ships nothing) compiles JUCE once, with hosting, for its targets and the
+# bundle they load alike: instrumented, it is the costliest part of that build.
+if (HALVORINE_FUZZ)
     halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    add_library (halvorine_juce ALIAS halvorine_juce_hosting)
+    set (juce_settings halvorine_juce_hosting)
+else()
+    halvorine_add_juce (halvorine_juce)
+    if (WIN32)
+        halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1)   # no LV2 is built for Windows
+    else()
+        halvorine_add_juce (halvorine_juce_hosting JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    endif()
+    set (juce_settings halvorine_juce)
 endif()
 
 # JUCE's headers and settings without its code: what the system's own libraries compile against.
 add_library (halvorine_juce_headers INTERFACE)
-target_include_directories (halvorine_juce_headers SYSTEM INTERFACE $<TARGET_PROPERTY:halvorine_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions (halvorine_juce_headers INTERFACE $<TARGET_PROPERTY:halvorine_juce,COMPILE_DEFINITIONS>)
+target_include_directories (halvorine_juce_headers SYSTEM INTERFACE $<TARGET_PROPERTY:${juce_settings},INCLUDE_DIRECTORIES>)
+target_compile_definitions (halvorine_juce_headers INTERFACE $<TARGET_PROPERTY:${juce_settings},COMPILE_DEFINITIONS>)
 target_link_libraries (halvorine_juce_headers INTERFACE juce::juce_recommended_config_flags)

@@ -10,6 +10,9 @@
 #    plug-in's values (patch:Get), the instance activated for it if it was not.
 #  - a state saved while the host held values it had not sent yet lacked them: restoring it gave
 #    values the host had never shown. They go to the plug-in first (a run of no frames).
+#  - it looked for plug-ins in ~/.lv2 and the system's folders even where LV2_PATH was set, so a
+#    copy installed there (the same URI, another build) could be the one it loaded. Where LV2_PATH
+#    is set, it is where the host looks, as lilv and every other LV2 host do.
 # Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -137,6 +140,20 @@ function (halvorine_mend_lv2_host)
     bool active { false };
     bool askForValuesWithNextRun { false };
 ]==] "LV2 host: the request's flag")
+
+    _halvorine_mend (text [==[
+      #else
+       #if JUCE_64BIT
+        if (File ("/usr/lib64/lv2").exists() || File ("/usr/local/lib64/lv2").exists())
+]==] [==[
+      #else
+        // Where LV2_PATH is set, it is where plug-ins are looked for (folders apart by colons).
+        if (const auto lv2Path = SystemStats::getEnvironmentVariable ("LV2_PATH", {}); lv2Path.isNotEmpty())
+            return FileSearchPath (lv2Path.replaceCharacter (':', ';'));
+
+       #if JUCE_64BIT
+        if (File ("/usr/lib64/lv2").exists() || File ("/usr/local/lib64/lv2").exists())
+]==] "LV2 host: LV2_PATH")
 
     file (WRITE "${out}/juce_LV2PluginFormat.cpp" "${text}")
 

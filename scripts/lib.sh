@@ -1,7 +1,16 @@
 # Shared by the project's scripts and the system checks under tests/system: sourced, never run.
 
+# with-display (tests/system/with-display), by its full path: "$with_display" COMMAND... runs
+# COMMAND on a virtual X display of its own.
+with_display="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/system/with-display"
+
 # fail MESSAGE: says what failed, on standard error, and ends the script with status 1.
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# The folder where the project's scripts keep what they build once (the validator, the Windows
+# libraries, wine's prefix): $HALVORINE_CACHE, else halvorine/ in the user's cache folder. The
+# tests run in a home of their own and are given it.
+cache_dir() { echo "${HALVORINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvorine}"; }
 
 # scratch: a new scratch folder in $work. When the script ends, every process it started in the
 # background that still runs is stopped by its own process id, and the folder is removed.
@@ -27,4 +36,31 @@ start_jack() {
     : > "$work/asound.conf"
     export ALSA_CONFIG_PATH="$work/asound.conf"
     jack_wait -w -t 10 > /dev/null 2>&1 || fail "the JACK server did not start: $(cat "$work/jackd.log")"
+}
+
+# stage NAME COMMAND...: one stage of a long command, run, and said as it ends with its wall time
+# ("-- stage Linux build: 4 min 07 s"); stage_table prints every stage's so far. A stage that fails
+# ends the script with its status, after the table.
+stage_names=() stage_seconds=()
+_minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
+stage() {
+    local name=$1 start=$SECONDS status=0
+    shift
+    "$@" || status=$?
+    stage_names+=("$name") stage_seconds+=($((SECONDS - start)))
+    if [ $status -ne 0 ]; then
+        echo "-- stage $name: FAILED (status $status) after $(_minutes $((SECONDS - start)))"
+        stage_table
+        exit $status
+    fi
+    echo "-- stage $name: $(_minutes $((SECONDS - start)))"
+}
+stage_table() {
+    local i total=0
+    echo "Stages (wall time, $(nproc) cores):"
+    for i in "${!stage_names[@]}"; do
+        printf '  %-26s %s\n' "${stage_names[$i]}" "$(_minutes "${stage_seconds[$i]}")"
+        total=$((total + stage_seconds[i]))
+    done
+    printf '  %-26s %s\n' "all" "$(_minutes $total)"
 }

@@ -23,11 +23,14 @@ target_compile_definitions (halvorine_tests PRIVATE
     HALVORINE_VST3_PATH="${vst3}")
 add_dependencies (halvorine_tests halvorine-render Halvorine_VST3)
 
-# The suites on each instruction-set path (a path the processor lacks is skipped), and the VST3 in
-# JUCE's host.
+# The suites on the widest path the processor has, those whose arithmetic the path changes again on
+# each other path (a path the processor lacks is skipped), and the VST3 in JUCE's host.
+add_test (NAME unit_tests COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=-HostedVst3*)
+set_tests_properties (unit_tests PROPERTIES LABELS unit TIMEOUT 600 COST 60)
 foreach (path scalar sse2 avx2 avx512)
-    add_test (NAME unit_tests_on_${path} COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=-HostedVst3*)
-    set_tests_properties (unit_tests_on_${path} PROPERTIES ENVIRONMENT HALVORINE_ISA=${path} SKIP_RETURN_CODE 77 LABELS unit TIMEOUT 600)
+    add_test (NAME unit_tests_on_${path} COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=${HALVORINE_PATH_FILTER})
+    set_tests_properties (unit_tests_on_${path} PROPERTIES ENVIRONMENT "HALVORINE_ISA=${path};HALVORINE_ISA_BESIDE_WIDEST=1"
+                          SKIP_RETURN_CODE 77 LABELS unit TIMEOUT 600 COST 50)
 endforeach()
 add_test (NAME hosted_vst3 COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=HostedVst3*)
 set_tests_properties (hosted_vst3 PROPERTIES LABELS host TIMEOUT 300)
@@ -50,11 +53,11 @@ add_dependencies (halvorine_clap_tests Halvorine_CLAP halvorine-render halvorine
 add_test (NAME clap_host COMMAND halvorine_clap_tests --gtest_brief=1 --gtest_filter=-*Editor*)
 set_tests_properties (clap_host PROPERTIES LABELS host TIMEOUT 600)
 # Its editor in a window on a virtual display (wine makes no window without one), with a wine
-# server started for that display (the last one has ended first).
+# server started for that display (the last one has ended first): alone, while no other test runs.
 add_test (NAME clap_editor
-    COMMAND bash -c "wineserver -w && xvfb-run -a -s '-screen 0 2400x900x24' wine \"$0\" --gtest_brief=1 --gtest_filter=*Editor*"
-            $<TARGET_FILE:halvorine_clap_tests>)
-set_tests_properties (clap_editor PROPERTIES LABELS host TIMEOUT 300)
+    COMMAND bash -c "wineserver -w && \"$1\" 2400x900x24 wine \"$0\" --gtest_brief=1 --gtest_filter=*Editor*"
+            $<TARGET_FILE:halvorine_clap_tests> ${PROJECT_SOURCE_DIR}/tests/system/with-display)
+set_tests_properties (clap_editor PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL ON)
 
 # The renderer with the file names a Windows user types, and what it refuses.
 add_test (NAME windows_paths

@@ -158,13 +158,16 @@ namespace
     }
     constexpr long double twoPi = 2.0L * (long double) M_PI;
 
-    // The scalar sine is the C library's. Windows' is a few ulps off near multiples of pi, where
-    // the result is small (about 1e-20 off): there it is held within an ulp of the largest results,
-    // 1.2e-16 (glibc's: within an ulp everywhere).
+    // The scalar sine and cosine are the C library's. Windows' (mingw-w64's) are the x87's fsin and
+    // fcos, which reduce the argument by a pi of their own, 66 bits long: near a multiple of pi/2,
+    // where the result is small, that leaves up to about 1e-20 of error, a few ulps of such a
+    // result, and how many depends on the processor (AMD's and Intel's x87 round apart). There
+    // both are held within an ulp of the largest results, 1.2e-16, which no processor's error
+    // comes near; glibc's, correctly rounded but for rare halfway cases, within an ulp everywhere.
    #ifdef _WIN32
-    constexpr Bound scalarSine { Bound::absolute, 1.2e-16 };
+    constexpr Bound scalarSineOrCosine { Bound::absolute, 1.2e-16 };
    #else
-    constexpr Bound scalarSine { Bound::ulps, 1 };
+    constexpr Bound scalarSineOrCosine { Bound::ulps, 1 };
    #endif
 
     const std::vector<Case>& cases()
@@ -172,12 +175,12 @@ namespace
         using P = Precision;
         static const std::vector<Case> table {
             // name                              precision   vector paths         scalar path          input ranges
-            { "sin (2 pi x)",                    P::double_, { Bound::ulps, 1 },    scalarSine,            { { 0.0, 1.0 } }, false, true,
+            { "sin (2 pi x)",                    P::double_, { Bound::ulps, 1 },    scalarSineOrCosine,    { { 0.0, 1.0 } }, false, true,
               [] (long double x, long double) { return sinOrCosOf (2.0 * M_PI * (double) x, false); },
               doubles ([] (const double* x, double* o, int n, Path p) { vectormath::sinTwoPi (x, o, n, p); },
                        [] (const double* x, double* o, int n) { vectormath::sinTwoPi (x, o, n); }) },
             // Pole angles of a filter: up to 0.45 of a turn.
-            { "cos",                             P::double_, { Bound::ulps, 1 },    { Bound::ulps, 1 },    { { 0.0, 0.9 * M_PI } }, false, true,
+            { "cos",                             P::double_, { Bound::ulps, 1 },    scalarSineOrCosine,    { { 0.0, 0.9 * M_PI } }, false, true,
               [] (long double x, long double) { return sinOrCosOf (x, true); },
               doubles ([] (const double* x, double* o, int n, Path p) { vectormath::cos (x, o, n, p); },
                        [] (const double* x, double* o, int n) { vectormath::cos (x, o, n); }) },

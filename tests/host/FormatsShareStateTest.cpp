@@ -3,6 +3,7 @@
 // renderer reads states as the plug-in does: the CLAP host test checks that reading.)
 
 #include "clap/ClapHost.h"
+#include "support/Lv2Bundle.h"
 #include "support/SavedState.h"
 #include "support/Vst3Bundle.h"
 
@@ -77,10 +78,7 @@ namespace
         {
             ASSERT_TRUE (clap.loaded()) << clap.error();
             ASSERT_TRUE (vst3.found());
-            auto* lv2 = new juce::LV2PluginFormat();
-            lv2Formats.addFormat (lv2);
-            lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (HALVORINE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
-            lv2->findAllTypesForFile (lv2Types, HALVORINE_LV2_URI);
+            findBuiltLv2 (lv2Formats, lv2Types);
             ASSERT_EQ (lv2Types.size(), 1);
         }
 

@@ -3,6 +3,7 @@
 // messages. A state restored or a program chosen must win over values the host set and had not
 // sent yet, and the host must show the plug-in's values straight after it, prepared or not.
 
+#include "support/Lv2Bundle.h"
 #include "support/SavedState.h"
 #include "core/Halvorine.h"
 #include "core/Presets.h"
@@ -25,10 +26,7 @@ namespace
 
         void SetUp() override
         {
-            auto* lv2 = new juce::LV2PluginFormat();
-            formats.addFormat (lv2);
-            lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (HALVORINE_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
-            lv2->findAllTypesForFile (types, HALVORINE_LV2_URI);
+            findBuiltLv2 (formats, types);
             ASSERT_EQ (types.size(), 1);
         }
 

@@ -53,9 +53,8 @@ namespace
             else
             {
                 name = "LV2";
-                auto* lv2 = new juce::LV2PluginFormat();
+                auto* lv2 = new juce::LV2PluginFormat();   // it looks on LV2_PATH: the bundle's folder (main sets it)
                 formats.addFormat (lv2);
-                lv2->searchPathsForPlugins (juce::FileSearchPath (juce::File (bundle).getParentDirectory().getFullPathName()), false, false);
                 lv2->findAllTypesForFile (types, uri);
             }
             found = ! types.isEmpty();

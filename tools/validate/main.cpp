@@ -105,10 +105,13 @@ int main (int argc, char* argv[])
     reportCrashes();
     const auto closeXlib = prepareXlib();
 
-    // The LV2 host also scans ~/.lv2: a home of its own keeps an installed copy out of the way.
+    // The LV2 host looks on LV2_PATH alone: the bundle's folder, so that no copy installed elsewhere
+    // (~/.lv2, the system's folders) can be the one it loads; a home of its own all the same.
     const juce::TemporaryFile home;
     home.getFile().createDirectory();
     setenv ("HOME", home.getFile().getFullPathName().toRawUTF8(), 1);
+    if (! lv2Path.empty())
+        setenv ("LV2_PATH", juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (lv2Path.c_str())).getParentDirectory().getFullPathName().toRawUTF8(), 1);
 
     const juce::ScopedJuceInitialiser_GUI juce;
     const auto vst3 = juce::String::fromUTF8 (vst3Path.c_str()), lv2 = juce::String::fromUTF8 (lv2Path.c_str());
