@@ -7,7 +7,16 @@
 # For Windows, upstream JUCE of the same version (third_party/juce): Debian's has none of the
 # Windows code for its image and audio codecs, whose libraries Debian builds for Linux alone.
 # (Its build of juceaide for this machine clears the cross build's pkg-config folder: kept here.)
+# The helper that generates the build's files (juceaide) runs on the machine that builds: Debian's,
+# of the same JUCE version, where it is installed, rather than a second JUCE compiled for this
+# machine while configuring (a minute and a half on one core).
 if (WIN32)
+    file (GLOB debian_juceaide /usr/lib/*/juce/juceaide)
+    file (GLOB debian_juce_package /usr/lib/*/cmake/JUCE-7.0.5)
+    if (debian_juceaide AND debian_juce_package AND NOT JUCE_PREBUILT_JUCEAIDE)
+        list (GET debian_juceaide 0 debian_juceaide)
+        set (JUCE_PREBUILT_JUCEAIDE "${debian_juceaide}" CACHE FILEPATH "A juceaide of JUCE 7.0.5 for the machine that builds")
+    endif()
     set (pkg_config_libdir "$ENV{PKG_CONFIG_LIBDIR}")
     add_subdirectory ("${PROJECT_SOURCE_DIR}/third_party/juce" juce EXCLUDE_FROM_ALL)
     set (ENV{PKG_CONFIG_LIBDIR} "${pkg_config_libdir}")

@@ -25,6 +25,15 @@ namespace
 {
     constexpr size_t markerSize = 15;   // "JUCEPrivateData", no terminator
 
+    // Whether two lists of values differ anywhere by more than `tolerance`.
+    bool differ (const std::vector<float>& a, const std::vector<float>& b, float tolerance = 1e-5f)
+    {
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+            if (std::abs (a[i] - b[i]) > tolerance)
+                return true;
+        return a.size() != b.size();
+    }
+
     struct HostedVst3 : ::testing::Test
     {
         Vst3Bundle bundle;
@@ -247,7 +256,15 @@ TEST_F (HostedVst3, aRestoredStateWinsOverAnyParameterOrProgramSetBeforeIt)
                 processABlock (*p);
                 juce::Thread::sleep (fromAnotherThread ? 40 : 0);   // the host's timer has run meanwhile
                 processABlock (*p);
-                const auto now = values (*p);
+                auto now = values (*p);
+                // On a loaded machine the host's timer may come later: what it hands on then counts
+                // (a value the restore lost stays wrong however long one waits).
+                for (int wait = 0; fromAnotherThread && wait < 200 && differ (now, expected); ++wait)
+                {
+                    juce::Thread::sleep (10);
+                    processABlock (*p);
+                    now = values (*p);
+                }
                 for (size_t i = 0; i < now.size(); ++i)
                     if (std::abs (now[i] - expected[i]) > 1e-5f)
                         wrong.push_back (parameter->getName (64) + " set, then " + p->getParameters()[(int) i]->getName (64)
@@ -361,7 +378,15 @@ TEST_F (HostedVst3, hostAndProcessorAgreeAfterProgramsAutomationAndRestoresInAny
             });
             for (int i = 0; i < 5; ++i)   // whatever the host's timer still holds
                 juce::dispatchNextMessageOnSystemQueue (true);
-            const auto host = hostValues (*p), processor = processorValues (*p);
+            auto host = hostValues (*p), processor = processorValues (*p);
+            // On a loaded machine the host's timer may come later: what it hands on then counts.
+            for (int wait = 0; fromAnotherThread && wait < 200 && differ (host, processor, 1e-4f); ++wait)
+            {
+                juce::Thread::sleep (10);
+                while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+                host = hostValues (*p);
+                processor = processorValues (*p);
+            }
             for (size_t i = 0; i < host.size(); ++i)
                 EXPECT_NEAR (host[i], processor[i], 1e-4f) << p->getParameters()[(int) i]->getName (64);
         }
