@@ -60,8 +60,25 @@ else()
     list (APPEND HALVORINE_JUCE_DEFINITIONS JUCE_INCLUDE_FLAC_CODE=0 JUCE_JACK=1 JUCE_JACK_CLIENT_NAME="Halvorine")
 endif()
 
-function (halvorine_add_juce name)
-    add_library (${name} STATIC)
+# JUCE's modules, compiled once for what ships and for what hosts alike, but for
+# juce_audio_processors, the one module that plug-in hosting changes: it is compiled for each. The
+# modules' own sources are taken from them, so that linking a module brings its settings alone.
+set (HALVORINE_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_devices juce_audio_formats juce_audio_utils juce_dsp)
+set (HALVORINE_JUCE_SOURCES)
+foreach (module ${HALVORINE_JUCE_MODULES} juce_audio_processors)
+    get_target_property (sources ${module} INTERFACE_SOURCES)
+    if (module STREQUAL juce_audio_processors)
+        set (HALVORINE_JUCE_PROCESSORS_SOURCES ${sources})
+    else()
+        list (APPEND HALVORINE_JUCE_SOURCES ${sources})
+    endif()
+    set_target_properties (${module} PROPERTIES INTERFACE_SOURCES "")
+endforeach()
+
+# _halvorine_juce_settings (TARGET [DEFINITION...]): TARGET compiles JUCE code with the project's
+# settings of JUCE and the definitions given, and hands them on.
+function (_halvorine_juce_settings name)
     target_link_libraries (${name}
         PRIVATE
             juce::juce_audio_utils
@@ -79,6 +96,16 @@ function (halvorine_add_juce name)
         VISIBILITY_INLINES_HIDDEN ON
         C_VISIBILITY_PRESET hidden
         CXX_VISIBILITY_PRESET hidden)
+endfunction()
+
+add_library (halvorine_juce_modules OBJECT ${HALVORINE_JUCE_SOURCES})
+_halvorine_juce_settings (halvorine_juce_modules)
+
+# halvorine_add_juce (NAME [DEFINITION...]): a static library of JUCE, the shared modules with
+# juce_audio_processors compiled with the definitions given.
+function (halvorine_add_juce name)
+    add_library (${name} STATIC ${HALVORINE_JUCE_PROCESSORS_SOURCES} $<TARGET_OBJECTS:halvorine_juce_modules>)
+    _halvorine_juce_settings (${name} ${ARGN})
 endfunction()
 
 # The fuzz build (which ships nothing) compiles JUCE once, with hosting, for its targets and the

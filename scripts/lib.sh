@@ -56,11 +56,50 @@ stage() {
     echo "-- stage $name: $(_minutes $((SECONDS - start)))"
 }
 stage_table() {
-    local i total=0
+    local i
     echo "Stages (wall time, $(nproc) cores):"
     for i in "${!stage_names[@]}"; do
         printf '  %-26s %s\n' "${stage_names[$i]}" "$(_minutes "${stage_seconds[$i]}")"
-        total=$((total + stage_seconds[i]))
     done
-    printf '  %-26s %s\n' "all" "$(_minutes $total)"
+    printf '  %-26s %s\n' "the whole command" "$(_minutes $SECONDS)"
+}
+
+# stages_beside NAME:FUNCTION...: stages run side by side (on a machine with cores to spare), each
+# function's output shown whole once it ends, and each said with its wall time as it ends. When
+# one fails, the others are waited for, then the script ends with its status, after the table.
+stages_beside() {
+    local spec pids=() names=() logs=() starts=() failed=0
+    for spec in "$@"; do
+        names+=("${spec%%:*}")
+        logs+=("$(mktemp)")
+        starts+=($SECONDS)
+        ("${spec#*:}") > "${logs[-1]}" 2>&1 &
+        pids+=($!)
+    done
+    local running=("${pids[@]}") ended status i
+    while [ ${#running[@]} -gt 0 ]; do
+        status=0
+        wait -n -p ended "${running[@]}" || status=$?
+        running=()
+        for i in "${!pids[@]}"; do
+            if [ "${pids[$i]}" != "$ended" ]; then
+                [ -z "${logs[$i]}" ] || running+=("${pids[$i]}")
+                continue
+            fi
+            cat "${logs[$i]}"
+            rm -f "${logs[$i]}"
+            logs[$i]=""
+            stage_names+=("${names[$i]}") stage_seconds+=($((SECONDS - starts[i])))
+            if [ "$status" -ne 0 ]; then
+                echo "-- stage ${names[$i]}: FAILED (status $status) after $(_minutes $((SECONDS - starts[i])))"
+                failed=$status
+            else
+                echo "-- stage ${names[$i]}: $(_minutes $((SECONDS - starts[i])))"
+            fi
+        done
+    done
+    if [ "$failed" -ne 0 ]; then
+        stage_table
+        exit "$failed"
+    fi
 }
