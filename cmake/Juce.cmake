@@ -1,8 +1,10 @@
-# JUCE (Debian's package), its files mended at configure time, compiled twice: once for
+# JUCE (Debian's package), its files mended at configure time, in two libraries: one for
 # everything that ships (the plug-in, the renderer, the snapshot and state tools, the benchmarks),
-# with no plug-in hosting in it; once with JUCE's VST3 and LV2 hosting, for what must load the
-# built plug-in (the host battery and the tests). The system's own code is compiled once, against
-# JUCE's headers alone (halvorine_juce_headers), and each executable links one of the two.
+# with no plug-in hosting in it; one with JUCE's VST3 and LV2 hosting, for what must load the
+# built plug-in (the host battery and the tests). Both hold the same modules, compiled once, but
+# for juce_audio_processors, which hosting changes: it is compiled for each. The system's own code
+# is compiled once, against JUCE's headers alone (halvorine_juce_headers), and each executable
+# links one of the two.
 
 # For Windows, upstream JUCE of the same version (third_party/juce): Debian's has none of the
 # Windows code for its image and audio codecs, whose libraries Debian builds for Linux alone.
