@@ -68,12 +68,12 @@ stage_table() {
 # function's output shown whole once it ends, and each said with its wall time as it ends. When
 # one fails, the others are waited for, then the script ends with its status, after the table.
 stages_beside() {
-    local spec pids=() names=() logs=() starts=() failed=0
-    for spec in "$@"; do
-        names+=("${spec%%:*}")
+    local entry pids=() names=() logs=() starts=() failed=0
+    for entry in "$@"; do
+        names+=("${entry%%:*}")
         logs+=("$(mktemp)")
         starts+=($SECONDS)
-        ("${spec#*:}") > "${logs[-1]}" 2>&1 &
+        ("${entry#*:}") > "${logs[-1]}" 2>&1 &
         pids+=($!)
     done
     local running=("${pids[@]}") ended status i
