@@ -1,9 +1,8 @@
 #pragma once
 
 #include "engines/Pass.h"
+#include "dsp/FlushToZero.h"
 #include "support/SungVowel.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +28,7 @@ template <typename PerSample>
 void runOneSecond (benchmark::State& state, double rate, PerSample&& perSample)
 {
     const auto input = voiceSamples<double> (rate, (size_t) rate);
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
     double sum = 0;
     for (auto _ : state)
     {
@@ -47,7 +46,7 @@ void runOneSecondInPasses (benchmark::State& state, double rate, PerPass&& perPa
 {
     constexpr int pass = maxPass;
     const auto input = voiceSamples<double> (rate, (size_t) rate);
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
     double sum = 0;
     for (auto _ : state)
     {

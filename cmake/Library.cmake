@@ -1,23 +1,27 @@
-# The system's code as libraries: `halvorine` (source/, with its embedded font) and
+# The system's code as libraries: `halvorine_sound` (the sound, no framework), `halvorine` (its JUCE
+# adapters: the processor and the editor, with the embedded font) and
 # `halvorine_tools` (what the command-line tools and the tests share).
 
 # The embedded display font, as BinaryData::Megrim_ttf.
 juce_add_binary_data (halvorine_resources SOURCES "${PROJECT_SOURCE_DIR}/resources/Megrim.ttf")
 set_target_properties (halvorine_resources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# The system's own code: one static library of source/, compiled with hidden visibility (nothing
-# of it is exported from a plug-in), that the plug-in, the tools, the tests and the benchmarks
-# link; each executable adds the JUCE it runs on, after the libraries that call it.
+# The sound: the voice analysis, the engines, their building blocks and the block loop that runs
+# them with the parameter table, in plain C++ with no framework (no JUCE header is within its
+# reach), compiled once, with hidden visibility (nothing of it is exported from a plug-in).
+# Everything that makes a sound links it: the plug-in through its JUCE adapter, the renderer,
+# the tests, the benchmarks and the page.
 # The C library's functions need not set errno (which no code reads), so a square root or a
 # rounding can be vectorised; their results are the same. (No contraction: CMakeLists.txt forbids it
 # in every target.)
 set (HALVORINE_FLOAT_FLAGS -fno-math-errno)
 
-add_library (halvorine STATIC
+add_library (halvorine_sound STATIC
     source/dsp/ResonantLowpass.cpp
     source/dsp/Isa.cpp
     source/dsp/VectorMath.cpp
     source/dsp/Stft.cpp
+    source/dsp/RandomGenerator.cpp
     source/engines/SpectralAverager.cpp
     source/engines/BloomEngine.cpp
     source/engines/GlitchEngine.cpp
@@ -25,22 +29,16 @@ add_library (halvorine STATIC
     source/engines/PitchEvoEngine.cpp
     source/engines/PitchShifterPV.cpp
     source/engines/GhostEngine.cpp
-    source/editor/Cockpit.cpp
-    source/editor/CockpitLookAndFeel.cpp
-    source/editor/LedMeter.cpp
-    source/editor/Pod.cpp
-    source/editor/Selector.cpp
-    source/editor/HalvorineEditor.cpp
     source/analysis/InputAnalysis.cpp
     source/engines/DroneEngine.cpp
     source/core/OutputStage.cpp
     source/core/Parameters.cpp
     source/core/Presets.cpp
-    source/core/Halvorine.cpp)
-target_include_directories (halvorine PUBLIC source)
+    source/core/Texture.cpp)
+target_include_directories (halvorine_sound PUBLIC source)
 # The STFT calls FFTW itself (aligned buffers, plans shared by every instance).
-target_link_libraries (halvorine PUBLIC halvorine_juce_headers halvorine_resources PkgConfig::FFTW PRIVATE halvorine_warnings)
-target_compile_options (halvorine PUBLIC ${HALVORINE_FLOAT_FLAGS})
+target_link_libraries (halvorine_sound PUBLIC PkgConfig::FFTW PRIVATE halvorine_warnings)
+target_compile_options (halvorine_sound PUBLIC ${HALVORINE_FLOAT_FLAGS})
 # SLEEF's vectorised sines and tangents (Debian's libsleef-dev) on x86-64 and 64-bit ARM;
 # elsewhere the C library.
 if (CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|aarch64|arm64")
@@ -48,16 +46,39 @@ if (CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|aarch64|arm64")
     find_library (SLEEF_LIBRARY sleef)
 endif()
 if (SLEEF_INCLUDE_DIR AND SLEEF_LIBRARY)
-    target_include_directories (halvorine SYSTEM PRIVATE ${SLEEF_INCLUDE_DIR})
-    target_link_libraries (halvorine PUBLIC ${SLEEF_LIBRARY})
-    target_compile_definitions (halvorine PRIVATE HALVORINE_HAVE_SLEEF=1)
+    target_include_directories (halvorine_sound SYSTEM PRIVATE ${SLEEF_INCLUDE_DIR})
+    target_link_libraries (halvorine_sound PUBLIC ${SLEEF_LIBRARY})
+    target_compile_definitions (halvorine_sound PRIVATE HALVORINE_HAVE_SLEEF=1)
     if (WIN32)
-        target_compile_definitions (halvorine PRIVATE SLEEF_STATIC_LIBS)   # linked in, not from a DLL
+        target_compile_definitions (halvorine_sound PRIVATE SLEEF_STATIC_LIBS)   # linked in, not from a DLL
     endif()
 endif()
+set_target_properties (halvorine_sound PROPERTIES
+    VISIBILITY_INLINES_HIDDEN ON
+    CXX_VISIBILITY_PRESET hidden)
+
+# The sound's adapters to JUCE: the processor a host drives, its parameter objects and its editor
+# (with the embedded display font), compiled once against JUCE's headers alone; each executable
+# adds the JUCE it runs on, after the libraries that call it.
+add_library (halvorine STATIC
+    source/core/ParameterLayout.cpp
+    source/core/Halvorine.cpp
+    source/editor/Cockpit.cpp
+    source/editor/CockpitLookAndFeel.cpp
+    source/editor/LedMeter.cpp
+    source/editor/Pod.cpp
+    source/editor/Selector.cpp
+    source/editor/HalvorineEditor.cpp)
+target_link_libraries (halvorine PUBLIC halvorine_sound halvorine_juce_headers halvorine_resources PRIVATE halvorine_warnings)
 set_target_properties (halvorine PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON
     CXX_VISIBILITY_PRESET hidden)
+
+# The sound alone, with no JUCE include path: a program that renders a few seconds of a voice
+# through it. Its build fails if anything of the sound includes JUCE.
+add_executable (halvorine-sound-check tools/soundcheck/main.cpp)
+target_include_directories (halvorine-sound-check PRIVATE tools)
+target_link_libraries (halvorine-sound-check PRIVATE halvorine_sound halvorine_warnings)
 
 # What the command-line tools and the tests share: the renderer and the reader of the plug-in's
 # state inside what a host saved.

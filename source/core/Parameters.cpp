@@ -1,59 +1,183 @@
 #include "Parameters.h"
 
-juce::StringArray params::choices (int index)
+#include <cmath>
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
+
+namespace params
 {
-    switch (index)
+namespace
+{
+    const Parameter& at (int index) noexcept { return table[(size_t) index]; }
+
+    float within (float lower, float upper, float v) noexcept
     {
-        case bloomMode:    return { "Dark Cave", "Daylight", "Bell", "Organ", "Glass" };
-        case bloomTexture: return { "Off", "Bass Warp", "Ring Smash", "Tremolo Wild", "Chaos" };
-        case droneMode:    return { "Open Fifth", "Cluster", "Overtones", "Razor", "Minimal" };
-        case glitchMode:   return { "Granular", "Robotic", "Bug", "Frozen", "Static" };
-        case evoMode:      return { "Pure Sine", "Warm", "Hollow", "Quick", "Slow Drift" };
-        case evoPattern:   return { "Random", "Sequential", "Ascending", "Fifths", "Minimal", "Mirror" };
-        case ghostMode:    return { "Long Wash", "Short Shimmer", "Rhythmic Pulse", "Deep Space", "Chorus Thicken", "Stutter Glitch" };
-        default:           return {};
+        return v < lower ? lower : (upper < v ? upper : v);
+    }
+
+    // The decimals a step shows: none for a whole step, else as many as its last nonzero digit
+    // needs, up to seven (0.1 shows one).
+    int decimalsOf (float step) noexcept
+    {
+        if (step == 0.0f)
+            return 7;
+        if (std::abs (step - std::floor (step)) == 0.0f)
+            return 0;
+        int decimals = 7;
+        auto digits = std::abs ((long long) std::nearbyint ((double) step * 1.0e7));
+        while (digits % 10 == 0 && decimals > 0)
+        {
+            --decimals;
+            digits /= 10;
+        }
+        return decimals;
+    }
+
+    // The number a text starts with (after white space): sign, digits with at most one decimal
+    // point, an exponent only where digits follow its sign; "nan" and "inf" are theirs. 0 when
+    // the text starts with no number.
+    double leadingNumber (std::string_view text)
+    {
+        size_t i = 0;
+        while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+            ++i;
+        std::string number;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            number += text[i++];
+
+        const auto word = [&] (const char* w)
+        {
+            for (size_t k = 0; w[k] != 0; ++k)
+                if (i + k >= text.size() || (text[i + k] | 0x20) != w[k])
+                    return false;
+            return true;
+        };
+        const bool negative = ! number.empty() && number[0] == '-';
+        if (word ("nan"))
+            return std::numeric_limits<double>::quiet_NaN();
+        if (word ("inf"))
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+
+        const auto isDigit = [&] (size_t k) { return k < text.size() && text[k] >= '0' && text[k] <= '9'; };
+        bool digits = false, point = false;
+        for (; i < text.size(); ++i)
+        {
+            if (isDigit (i))
+                digits = true;
+            else if (text[i] == '.' && ! point)
+                point = true;
+            else
+                break;
+            number += text[i];
+        }
+        if (! digits)
+            return 0.0;
+
+        if (i < text.size() && (text[i] == 'e' || text[i] == 'E'))
+        {
+            size_t k = i + 1;
+            if (k < text.size() && (text[k] == '-' || text[k] == '+'))
+                ++k;
+            if (isDigit (k))
+            {
+                number += text.substr (i, k - i);
+                for (; isDigit (k); ++k)
+                    number += text[k];
+            }
+        }
+
+        std::istringstream in (number);
+        in.imbue (std::locale::classic());
+        double value = 0.0;
+        in >> value;
+        return value;
     }
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
+int indexOf (std::string_view id) noexcept
 {
-    using namespace params;
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (size_t p = 0; p < table.size(); ++p)
+        if (id == table[p].id)
+            return (int) p;
+    return -1;
+}
 
-    auto decibels = [] (int index, DecibelRange range, float defaultValue)
+float snapped (int index, float value) noexcept
+{
+    const auto& p = at (index);
+    if (p.isChoice())
+        return (float) std::nearbyint ((double) within (p.minimum, p.maximum, value));   // halves to even
+
+    if (p.step > 0.0f)
+        value = p.minimum + p.step * std::floor ((value - p.minimum) / p.step + 0.5f);
+    return (value <= p.minimum || p.maximum <= p.minimum) ? p.minimum : (value >= p.maximum ? p.maximum : value);
+}
+
+float toNormalised (int index, float value) noexcept
+{
+    const auto& p = at (index);
+    const float v = snapped (index, value);
+    if (p.isChoice())
+        return within (0.0f, 1.0f, within (0.0f, 1.0f, v / p.maximum));
+
+    const float proportion = within (0.0f, 1.0f, (v - p.minimum) / (p.maximum - p.minimum));
+    return p.skew == 1.0f ? proportion : std::pow (proportion, p.skew);
+}
+
+float fromNormalised (int index, float proportion) noexcept
+{
+    const auto& p = at (index);
+    proportion = within (0.0f, 1.0f, within (0.0f, 1.0f, proportion));
+    if (p.isChoice())
+        return snapped (index, within (0.0f, p.maximum, proportion * p.maximum));
+
+    if (p.skew != 1.0f && proportion > 0.0f)
+        proportion = std::exp (std::log (proportion) / p.skew);
+    return snapped (index, p.minimum + (p.maximum - p.minimum) * proportion);
+}
+
+float held (int index, float value) noexcept
+{
+    return fromNormalised (index, toNormalised (index, value));
+}
+
+std::string text (int index, float value)
+{
+    const auto& p = at (index);
+    if (p.isChoice())
     {
-        return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { ids[(size_t) index], versionHint }, names[(size_t) index],
-            juce::NormalisableRange<float> (range.minimum, range.maximum, 0.1f, 1.0f, false), defaultValue,
-            juce::AudioParameterFloatAttributes().withLabel ("dB"));
-    };
+        const bool listed = value >= 0.0f && value < (float) p.numEntries;
+        return listed ? p.choices[(size_t) (int) value] : "";
+    }
 
-    auto level = [] (int index, float defaultValue)
-    {
-        return std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { ids[(size_t) index], versionHint }, names[(size_t) index],
-            juce::NormalisableRange<float> (0.0f, 100.0f, 0.1f, 1.0f, false), defaultValue);
-    };
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    if (const int decimals = decimalsOf (p.step); decimals > 0)
+        out << std::fixed << std::setprecision (decimals);
+    out << (double) value;
+    return out.str();
+}
 
-    auto choice = [] (int index)
-    {
-        return std::make_unique<juce::AudioParameterChoice> (
-            juce::ParameterID { ids[(size_t) index], versionHint }, names[(size_t) index], choices (index), 0);
-    };
+std::string textWithUnit (int index, float value)
+{
+    const auto& p = at (index);
+    auto shown = text (index, value);
+    if (*p.unit != 0)
+        shown += std::string (" ") + p.unit;
+    return shown;
+}
 
-    layout.add (decibels (input, inputRange, 0.0f),
-                decibels (master, masterRange, 0.0f),
-                level (bloomLevel, 60.0f),
-                level (droneLevel, 50.0f),
-                level (glitchLevel, 60.0f),
-                level (evoLevel, 30.0f),
-                level (ghostLevel, 80.0f),
-                choice (bloomMode),
-                choice (bloomTexture),
-                choice (droneMode),
-                choice (glitchMode),
-                choice (evoMode),
-                choice (evoPattern),
-                choice (ghostMode));
-    return layout;
+float valueOfText (int index, std::string_view text)
+{
+    const auto& p = at (index);
+    if (! p.isChoice())
+        return (float) leadingNumber (text);
+
+    for (int entry = 0; entry < p.numEntries; ++entry)
+        if (text == p.choices[(size_t) entry])
+            return (float) entry;
+    return -1.0f;
+}
 }

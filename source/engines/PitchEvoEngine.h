@@ -38,7 +38,7 @@ public:
     void setPattern (int index) noexcept;
     void setLoudness (double loudness) noexcept;
     void hearNote (int note) noexcept { noteWalker.pushNote (note); }   // a note the voice sang
-    void seed (juce::int64 newSeed) noexcept { noteWalker.seed (newSeed); }
+    void seed (int64_t newSeed) noexcept { noteWalker.seed (newSeed); }
     void process (double& left, double& right) noexcept;
     // Up to maxPass samples at once, each as the one above would give it.
     void process (double* left, double* right, int n) noexcept;

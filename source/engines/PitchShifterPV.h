@@ -2,7 +2,7 @@
 
 #include "dsp/Stft.h"
 
-#include <juce_core/juce_core.h>
+#include "dsp/Constants.h"
 
 #include <vector>
 
@@ -18,9 +18,9 @@ public:
     PitchShifterPV() = default;
     PitchShifterPV (const PitchShifterPV&) = delete;
     PitchShifterPV& operator= (const PitchShifterPV&) = delete;
-    static constexpr float twoPi = (float) juce::MathConstants<double>::twoPi;
+    static constexpr float twoPi = (float) constants::twoPi;
     // How far a sinusoid centred on bin k turns in one hop: k times this.
-    static constexpr float binAdvance = (float) (juce::MathConstants<double>::twoPi * Stft::hop / Stft::size);
+    static constexpr float binAdvance = (float) (constants::twoPi * Stft::hop / Stft::size);
 
     // At least four hops a frame: a bin's measured deviation then spans two bins either side
     // of its centre before the wrap into [-pi, pi] makes it ambiguous.

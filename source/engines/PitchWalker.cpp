@@ -6,7 +6,6 @@ PitchWalker::PitchWalker()
 {
     history.reserve (maxHistory + 1);   // a push may hold 13 notes for a moment
     history.assign (defaultHistory.begin(), defaultHistory.end());
-    rng.setSeedRandomly();
 }
 
 void PitchWalker::reset() noexcept

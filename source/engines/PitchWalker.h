@@ -1,8 +1,10 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include "dsp/RandomGenerator.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 // Decides the Pitch Evo engine's next three notes from the notes recently sung and from its own
@@ -28,7 +30,7 @@ public:
     void reset() noexcept;
 
     void setPattern (int index) noexcept;   // clamped to the patterns
-    void seed (juce::int64 newSeed) noexcept { rng.setSeed (newSeed); }
+    void seed (int64_t newSeed) noexcept { rng.setSeed (newSeed); }
     // The notes the next bang moves on from (Ascending, Minimal and Mirror step from them).
     void setNotes (const std::array<int, 3>& newNotes) noexcept { notes = newNotes; }
 
@@ -53,5 +55,5 @@ private:
     int pattern = randomIntervals;
     int seqIndex = 0;
     std::array<int, 3> direction { +1, -1, +1 };
-    juce::Random rng;           // seeded randomly once, at construction
+    RandomGenerator rng;        // seeded randomly once, at construction
 };

@@ -3,7 +3,7 @@
 
 #include "core/ChoiceMemory.h"
 #include "core/EngineLevels.h"
-#include "core/Halvorine.h"
+#include "core/Texture.h"
 #include "core/OutputStage.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST (GainRamp, reachesItsTargetInTwentyMillisecondsInAStraightLine)
     for (auto c : { Case { 44100, 882 }, Case { 48000, 960 }, Case { 96000, 1920 }, Case { 22050, 441 } })
     {
         LinearRamp<float> g;
-        g.setLength (Halvorine::gainRampSeconds, c.rate);
+        g.setLength (Texture::gainRampSeconds, c.rate);
         g.reset (0.0f);
         g.follow (1.0f);
 
@@ -35,7 +35,7 @@ TEST (GainRamp, reachesItsTargetInTwentyMillisecondsInAStraightLine)
 TEST (GainRamp, theSameTargetWithinFloatRoundingLeavesARampInProgressAlone)
 {
     LinearRamp<float> g;
-    g.setLength (Halvorine::gainRampSeconds, 44100);
+    g.setLength (Texture::gainRampSeconds, 44100);
     g.follow (1.0f);
     g.next();
     const int remaining = g.remaining;

@@ -1,4 +1,5 @@
 #include "core/Halvorine.h"
+#include "core/Presets.h"
 
 #include <gtest/gtest.h>
 
@@ -87,5 +88,88 @@ TEST (Parameters, valuesClampToTheRangeAndSnapToTheGrid)
         auto* p = processor.apvts.getParameter (c.id);
         p->setValueNotifyingHost (p->convertTo0to1 (c.set));
         EXPECT_NEAR (processor.apvts.getRawParameterValue (c.id)->load(), c.stored, 1e-4f) << c.id << " = " << c.set;
+    }
+}
+
+// The table's arithmetic is the parameter objects', bit for bit: what the renderer and the page
+// give the sound is what a host's parameter would hold.
+TEST (ParameterTable, holdsWhatAHostsParameterHoldsOnceSet)
+{
+    Halvorine processor;
+    for (int index = 0; index < params::count; ++index)
+    {
+        const auto& p = params::table[(size_t) index];
+        auto* parameter = processor.apvts.getParameter (p.id);
+        SCOPED_TRACE (p.id);
+
+        std::vector<float> values { -0.05f, 0.05f, 0.15f, 2.5f, 3.5f, 12.06f, 33.33f, -2.0f, -7.5f, 1e9f, -1e9f };
+        for (float v = p.minimum - 2.0f; v <= p.maximum + 2.0f; v += 0.013f)
+            values.push_back (v);
+        for (const auto& preset : factoryPresets)
+            values.push_back (preset.values[(size_t) index]);
+
+        for (const float v : values)
+        {
+            EXPECT_EQ (params::toNormalised (index, v), parameter->convertTo0to1 (v)) << v;
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+            ASSERT_EQ (params::held (index, v), processor.apvts.getRawParameterValue (p.id)->load()) << v;
+            EXPECT_EQ (params::snapped (index, v), parameter->getNormalisableRange().snapToLegalValue (v)) << v;
+        }
+        for (int k = -10; k <= 1010; ++k)
+            ASSERT_EQ (params::fromNormalised (index, (float) k / 1000.0f), parameter->convertFrom0to1 ((float) k / 1000.0f)) << k;
+    }
+}
+
+// The texts are the ones JUCE makes of a parameter with the same range and grid and no text
+// functions of its own.
+TEST (ParameterTable, textsAreThoseOfAPlainParameterOfTheSameRange)
+{
+    for (int index = 0; index < params::count; ++index)
+    {
+        const auto& p = params::table[(size_t) index];
+        SCOPED_TRACE (p.id);
+        std::unique_ptr<juce::RangedAudioParameter> plain;
+        if (p.isChoice())
+            plain = std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { p.id, 1 }, p.name,
+                                                                  juce::StringArray (p.choices.data(), p.numEntries), 0);
+        else
+            plain = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { p.id, 1 }, p.name,
+                                                                 juce::NormalisableRange<float> (p.minimum, p.maximum, p.step), p.defaultValue);
+
+        for (int k = 0; k <= 1000; ++k)
+        {
+            const float proportion = (float) k / 1000.0f;
+            ASSERT_EQ (juce::String (params::text (index, params::fromNormalised (index, proportion))), plain->getText (proportion, 0))
+                << proportion;
+        }
+        for (const char* text : { "-6.0 dB", " 12", "+3.5", "abc", "", "1e1", ".5", "-0", "7,5", "1e", "2e+1x", "  -.25dB",
+                                  "Ring Smash", "ring smash", "Off", "Minimal", "Stutter Glitch", "Glass " })
+            EXPECT_EQ (params::toNormalised (index, params::valueOfText (index, text)), plain->getValueForText (text)) << '"' << text << '"';
+    }
+
+    EXPECT_EQ (params::textWithUnit (params::master, -6.0f), "-6.0 dB");
+    EXPECT_EQ (params::textWithUnit (params::bloomLevel, 33.3f), "33.3");
+    EXPECT_EQ (params::textWithUnit (params::bloomTexture, 2.0f), "Ring Smash");
+    EXPECT_EQ (params::text (params::bloomTexture, 7.0f), "");
+    EXPECT_EQ (params::valueOfText (params::input, "-6.0 dB"), -6.0f);
+    EXPECT_EQ (params::valueOfText (params::bloomTexture, "Ring Smash"), 2.0f);
+    EXPECT_EQ (params::indexOf ("ghost_mode"), params::ghostMode);
+    EXPECT_EQ (params::indexOf ("ghost"), -1);
+}
+
+// What the host shows is the table's text, with its unit.
+TEST (ParameterTable, theHostsParametersShowTheTablesTexts)
+{
+    Halvorine processor;
+    for (int index = 0; index < params::count; ++index)
+    {
+        auto* parameter = processor.apvts.getParameter (params::ids[(size_t) index]);
+        for (int k = 0; k <= 100; ++k)
+        {
+            const float proportion = (float) k / 100.0f;
+            const auto value = params::fromNormalised (index, proportion);
+            EXPECT_EQ (parameter->getText (proportion, 0), juce::String (params::text (index, value)));
+            EXPECT_EQ (parameter->getLabel(), juce::String (params::table[(size_t) index].unit));
+        }
     }
 }

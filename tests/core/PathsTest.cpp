@@ -1,17 +1,17 @@
-// The whole processor on every instruction-set path the processor has, against the scalar path
+// The whole sound on every instruction-set path the processor has, against the scalar path
 // (the C library's functions in double precision, one value at a time): each engine alone stays
 // within the bounds a change of implementation must keep, and the same inputs on the same path
 // give the same samples.
 
-#include "core/Halvorine.h"
+#include "core/Texture.h"
 #include "dsp/Isa.h"
-#include "support/Parameters.h"
 #include "support/PlayVoice.h"
 #include "support/SungVowel.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -22,18 +22,18 @@ namespace
     // `engine` sounding (the Drone sits at -80 dB when its level is 0); both outputs, interleaved.
     std::vector<float> renderAlone (const char* engine)
     {
-        Halvorine p;
-        for (const char* id : { "bloom_level", "drone_level", "glitch_level", "evo_level", "ghost_level" })
-            setParameter (p, id, std::string (id) == engine ? 100.0f : 0.0f);
-        p.seedPitchPatterns (3);
-        p.setRateAndBufferSizeDetails (rate, 512);
-        p.prepareToPlay (rate, 512);
+        TextureParameters parameters;
+        for (int level = params::firstLevel; level < params::firstChoice; ++level)
+            parameters[level] = std::string (params::ids[(size_t) level]) == engine ? 100.0f : 0.0f;
+        Texture t;
+        t.seedPitchPatterns (3);
+        t.prepare (rate, 512, parameters);
 
         auto voice = SungVowel::phrase (rate);
         std::vector<float> out;
         long played = 0;
         const auto voiceSamples = (long) (2 * rate);
-        playThrough (p, (long) (3 * rate) / 512 * 512, 512, [&] { return played++ < voiceSamples ? voice.next() : 0.0; },
+        playThrough (t, parameters, (long) (3 * rate) / 512 * 512, 512, [&] { return played++ < voiceSamples ? voice.next() : 0.0; },
                      [&] (const auto& heard, long)
         {
             for (int i = 0; i < heard.getNumSamples(); ++i)

@@ -115,7 +115,7 @@ TEST (Processor, monoInputIsTheVoiceOnItsOwnAndBothOutputsAreWritten)
     auto buffer = constant (2, 256, 0.5f, 7.0f);   // channel 1 is output only: its content is garbage
     process (p, buffer);
 
-    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * Halvorine::voiceScale));
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * Texture::voiceScale));
     for (int ch = 0; ch < 2; ++ch)
     {
         EXPECT_GT (buffer.getMagnitude (ch, 1, 255), 0.0f) << "channel " << ch;   // the engines fade in
@@ -131,7 +131,7 @@ TEST (Processor, stereoInputIsSummedAndAMonoOutputLeavesChannelOneAlone)
     auto buffer = constant (2, 256, 0.5f, -0.25f);
     process (p, buffer);
 
-    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.125 * Halvorine::voiceScale));
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.125 * Texture::voiceScale));
     EXPECT_GT (buffer.getMagnitude (0, 1, 255), 0.0f);
     for (int i = 0; i < 256; ++i)
     {
@@ -161,21 +161,21 @@ TEST (Processor, inputGainScalesTheVoiceAndRampsOverTwentyMilliseconds)
     prepare (p, 1, 2);   // prepare takes the present gain without a ramp
     auto block = constant (2, 441, 0.5f, 0);
     process (p, block);
-    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.01 * 0.5 * Halvorine::voiceScale));
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.01 * 0.5 * Texture::voiceScale));
 
     setParameter (p, "input", 0);
     block = constant (2, 441, 0.5f, 0);
     process (p, block);   // half of the 882-sample ramp from 0.01 to 1
-    EXPECT_NEAR (p.inputPeak.load(), 0.505 * 0.5 * Halvorine::voiceScale, 1e-4);
+    EXPECT_NEAR (p.inputPeak.load(), 0.505 * 0.5 * Texture::voiceScale, 1e-4);
     block = constant (2, 441, 0.5f, 0);
     process (p, block);
-    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * Halvorine::voiceScale));
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * Texture::voiceScale));
 
     setParameter (p, "input", 12);
     prepare (p, 1, 2);
     block = constant (2, 16, 0.5f, 0);
     process (p, block);
-    EXPECT_NEAR (p.inputPeak.load(), std::pow (10.0, 12.0 / 20.0) * 0.5 * Halvorine::voiceScale, 1e-5);
+    EXPECT_NEAR (p.inputPeak.load(), std::pow (10.0, 12.0 / 20.0) * 0.5 * Texture::voiceScale, 1e-5);
 }
 
 TEST (Processor, nonFiniteInputCountsAsSilenceAndLeavesThePluginWorking)
@@ -201,7 +201,7 @@ TEST (Processor, nonFiniteInputCountsAsSilenceAndLeavesThePluginWorking)
 
     auto after = constant (2, 256, 0.5f, 0.5f);
     process (p, after);
-    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * Halvorine::voiceScale));
+    EXPECT_FLOAT_EQ (p.inputPeak.load(), (float) (0.5 * Texture::voiceScale));
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 256; ++i)
             ASSERT_TRUE (std::isfinite (after.getSample (ch, i)));

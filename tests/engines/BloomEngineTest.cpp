@@ -1,6 +1,5 @@
 #include "engines/BloomEngine.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/FlushToZero.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +92,7 @@ TEST (BloomEngine, theLongLineReachesLeftAfter1point2AndRightAfter4point2Seconds
     // are exactly 3 s apart.
     for (double rate : { 44100.0, 48000.0 })
     {
-        const juce::ScopedNoDenormals noDenormals;
+        const ScopedFlushToZero flushToZero;
         BloomEngine b;
         b.prepare (rate);
         const auto o = run (b, impulse ((size_t) (4.8 * rate)));
@@ -185,7 +184,7 @@ TEST (BloomEngine, theFeedbackNeverAddsMoreThanItsLimitToTheLine)
     // line holds little more than the clamped feedback, and the left tap (0.4 of the line) can
     // be no louder than 0.4 x 0.85 through tanh; an unclamped loop would still roar.
     const double rate = 44100;
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
     BloomEngine b;
     b.prepare (rate);
     b.setMode (3);

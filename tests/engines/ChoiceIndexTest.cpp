@@ -29,7 +29,7 @@ TEST (Engines, choiceIndicesAreClampedToTheirTables)
 
     for (const auto& c : cases)
     {
-        const int last = params::choices (c.parameter).size() - 1;
+        const int last = params::table[(size_t) c.parameter].numEntries - 1;
         const auto* id = params::ids[(size_t) c.parameter];
         for (int i = 0; i <= last; ++i)
             EXPECT_EQ (c.choose (i), i) << id;

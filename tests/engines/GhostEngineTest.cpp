@@ -1,6 +1,5 @@
 #include "engines/GhostEngine.h"
-
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/FlushToZero.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +36,7 @@ TEST (GhostEngine, eachTapEchoesTheShadowAtItsOwnDelayAndGain)
     // the drive's tanh linear, and with denormals flushed each burst dies away to the last bits
     // of the smallest normal doubles.
     const double rate = 48000;
-    const juce::ScopedNoDenormals noDenormals;
+    const ScopedFlushToZero flushToZero;
     GhostEngine g;
     g.prepare (rate);
     g.setMode (3);

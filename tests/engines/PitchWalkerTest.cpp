@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 namespace
@@ -17,9 +18,9 @@ namespace
     }
 
     // The draws a generator seeded with `seed` will make, in order.
-    std::vector<double> draws (juce::int64 seed, int count)
+    std::vector<double> draws (int64_t seed, int count)
     {
-        juce::Random r (seed);
+        RandomGenerator r (seed);
         std::vector<double> d;
         for (int i = 0; i < count; ++i)
             d.push_back (r.nextDouble());
@@ -29,14 +30,14 @@ namespace
     int pickOf (double draw, int count) { return (int) (draw * count); }
 
     // The first seed from `start` whose first draw lies in [from, to).
-    juce::int64 seedWithFirstDraw (double from, double to)
+    int64_t seedWithFirstDraw (double from, double to)
     {
-        for (juce::int64 seed = 1;; ++seed)
+        for (int64_t seed = 1;; ++seed)
             if (const double d = draws (seed, 1)[0]; d >= from && d < to)
                 return seed;
     }
 
-    PitchWalker walker (int pattern, juce::int64 seed)
+    PitchWalker walker (int pattern, int64_t seed)
     {
         PitchWalker w;
         w.setPattern (pattern);
@@ -69,7 +70,7 @@ TEST (PitchWalker, sequentialWalksRootFifthAndOctaveThroughTheHistory)
 TEST (PitchWalker, randomPatternsFollowTheirDrawsInOrder)
 {
     // For each pattern and seed, the notes computed here by hand from the same draws.
-    for (juce::int64 seed : { 1, 2, 3, 42, 20261216 })
+    for (int64_t seed : { 1, 2, 3, 42, 20261216 })
     {
         const auto d = draws (seed, 12);
         {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Halvorine.h"
+#include "core/Texture.h"
 
 #include <algorithm>
 
@@ -24,6 +25,27 @@ void playThrough (Halvorine& p, long samples, int block, Input&& input, Heard&& 
             buffer.setSample (1, i, x);
         }
         p.processBlock (buffer, midi);
+        heard (static_cast<const juce::AudioBuffer<float>&> (buffer), done);
+    }
+}
+
+// The same through the sound alone, with these parameters.
+template <typename Input, typename Heard>
+void playThrough (Texture& t, const TextureParameters& parameters, long samples, int block, Input&& input, Heard&& heard)
+{
+    juce::AudioBuffer<float> storage (2, block);
+    for (long done = 0; done < samples; done += block)
+    {
+        const int n = (int) std::min<long> (block, samples - done);
+        juce::AudioBuffer<float> buffer (storage.getArrayOfWritePointers(), 2, n);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = (float) input();
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+        }
+        t.process (buffer.getReadPointer (0), buffer.getReadPointer (1), buffer.getWritePointer (0), buffer.getWritePointer (1),
+                   n, parameters);
         heard (static_cast<const juce::AudioBuffer<float>&> (buffer), done);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "Renderer.h"
 
-#include "core/Halvorine.h"
+#include "core/Parameters.h"
 #include "core/Presets.h"
 #include "support/CommandLine.h"
 
@@ -180,28 +180,24 @@ std::optional<juce::String> parseArguments (const juce::StringArray& args, Optio
 
 juce::String describeParameters()
 {
-    Halvorine processor;
     juce::String text;
 
-    for (const auto* id : params::ids)
+    for (const auto& p : params::table)
     {
-        auto* p = processor.apvts.getParameter (id);
-        const auto range = p->getNormalisableRange();
-        const auto def = range.convertFrom0to1 (p->getDefaultValue());
-        text << juce::String (id).paddedRight (' ', 14) << p->getName (64).paddedRight (' ', 17);
+        text << juce::String (p.id).paddedRight (' ', 14) << juce::String (p.name).paddedRight (' ', 17);
 
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
+        if (p.isChoice())
         {
-            text << "choice 0.." << (choice->choices.size() - 1) << ", default " << (int) def << ": ";
-            for (int c = 0; c < choice->choices.size(); ++c)
-                text << (c > 0 ? ", " : "") << c << " " << choice->choices[c];
+            text << "choice 0.." << (p.numEntries - 1) << ", default " << (int) p.defaultValue << ": ";
+            for (int c = 0; c < p.numEntries; ++c)
+                text << (c > 0 ? ", " : "") << c << " " << p.choices[(size_t) c];
         }
         else
         {
-            text << formatNumber (range.start) << " to " << formatNumber (range.end);
-            if (p->getLabel().isNotEmpty())
-                text << " " << p->getLabel();
-            text << ", step 0.1, default " << formatNumber (def);
+            text << formatNumber (p.minimum) << " to " << formatNumber (p.maximum);
+            if (*p.unit != 0)
+                text << " " << p.unit;
+            text << ", step " << formatNumber (p.step) << ", default " << formatNumber (p.defaultValue);
         }
         text << "\n";
     }

@@ -1,7 +1,8 @@
 #include "Renderer.h"
 
 #include "AudioFiles.h"
-#include "core/Halvorine.h"
+#include "core/Presets.h"
+#include "core/Texture.h"
 
 #include <cmath>
 
@@ -14,38 +15,37 @@ namespace
         return juce::StringArray (params::ids.data(), (int) params::ids.size()).joinIntoString (", ");
     }
 
-    // Applies each ID=VALUE through the parameter object, as a host would; a value outside the
-    // range is clamped and one off the parameter's grid (a choice between two) is snapped, each
-    // with a warning.
-    std::optional<juce::String> applySettings (Halvorine& processor, const juce::StringArray& settings,
+    // Applies each ID=VALUE as a host's parameter takes it; a value outside the range is clamped
+    // and one off the parameter's grid (a choice between two) is snapped, each with a warning.
+    std::optional<juce::String> applySettings (TextureParameters& parameters, const juce::StringArray& settings,
                                                const std::function<void (const juce::String&)>& warn)
     {
         for (const auto& setting : settings)
         {
             const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
             const auto text = setting.fromFirstOccurrenceOf ("=", false, false);
-            auto* p = processor.apvts.getParameter (id);
-            if (p == nullptr)
+            const int index = params::indexOf (id.toStdString());
+            if (index < 0)
                 return "unknown parameter " + id + "; valid IDs: " + validIds();
 
             double value = 0.0;
             if (! parseNumber (text, value))
                 return "--set " + id + ": " + text.quoted() + " is not a number";
 
-            const auto range = p->getNormalisableRange();
-            if (value < range.start || value > range.end)
+            const auto& p = params::table[(size_t) index];
+            if (value < p.minimum || value > p.maximum)
             {
-                value = juce::jlimit ((double) range.start, (double) range.end, value);
+                value = juce::jlimit ((double) p.minimum, (double) p.maximum, value);
                 if (warn)
                     warn ("warning: " + id + " clamped to " + formatNumber (value));
             }
 
-            const auto snapped = (double) range.snapToLegalValue ((float) value);
+            const auto snapped = (double) params::snapped (index, (float) value);
             if (std::abs (snapped - value) > 1.0e-4 && warn)
                 warn ("warning: " + id + " snapped to " + formatNumber (snapped)
-                      + (dynamic_cast<juce::AudioParameterChoice*> (p) != nullptr ? " (a choice's index is a whole number)" : ""));
+                      + (p.isChoice() ? " (a choice's index is a whole number)" : ""));
 
-            p->setValueNotifyingHost (p->convertTo0to1 ((float) value));
+            parameters[index] = params::held (index, (float) value);
         }
         return std::nullopt;
     }
@@ -62,17 +62,13 @@ std::optional<juce::String> renderFile (const Options& options,
     const int inChannels = input.channels();
     const double sampleRate = input.sampleRate();
 
-    Halvorine processor;
+    // The parameters as a fresh plug-in's would hold them after the preset and the settings.
+    TextureParameters parameters;
     if (options.preset >= 0)
-        processor.setCurrentProgram (options.preset);
-    if (auto error = applySettings (processor, options.settings, warn))
+        for (int p = 0; p < params::count; ++p)
+            parameters[p] = params::held (p, factoryPresets[(size_t) options.preset].values[(size_t) p]);
+    if (auto error = applySettings (parameters, options.settings, warn))
         return error;
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (inChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (! processor.setBusesLayout (layout))
-        return "the processor refused a " + juce::String (inChannels) + "-channel input";
 
     const juce::int64 inputLength = input.lengthInFrames();
     const auto tailSeconds = juce::jlimit (0.0, maxTailSeconds, options.tailSeconds);
@@ -83,12 +79,11 @@ std::optional<juce::String> renderFile (const Options& options,
     if (auto error = output.open (options.outputPath, input, sampleRate, total))
         return error;
 
-    processor.seedPitchPatterns (options.seed);
-    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
-    processor.prepareToPlay (sampleRate, options.blockSize);
+    Texture texture;
+    texture.seedPitchPatterns (options.seed);
+    texture.prepare (sampleRate, options.blockSize, parameters);
 
     juce::AudioBuffer<float> buffer (2, options.blockSize);
-    juce::MidiBuffer midi;
 
     for (juce::int64 pos = 0; pos < total; )
     {
@@ -99,8 +94,12 @@ std::optional<juce::String> renderFile (const Options& options,
             if (auto error = input.read (buffer, n))
                 return error;
 
+        // In place; a mono input is heard on both sides.
+        float* left = buffer.getWritePointer (0);
+        float* right = buffer.getWritePointer (1);
+        texture.process (left, inChannels == 1 ? left : right, left, right, n, parameters);
+
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), 2, n);
-        processor.processBlock (block, midi);
 
         if (auto error = output.write (block, n))
             return error;

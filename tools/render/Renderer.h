@@ -1,13 +1,12 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
-#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <optional>
 
-// Offline rendering of an audio file through the plug-in's processor, block by block, in
-// place, exactly as a host would.
+// Offline rendering of an audio file through the sound the plug-in runs, block by block, in
+// place, with the parameters as a host's would hold them.
 namespace render
 {
     struct Options

@@ -1,4 +1,4 @@
-// halvorine-render: renders an audio file through the plug-in's processor.
+// halvorine-render: renders an audio file through the plug-in's sound.
 
 #include "render/AudioFiles.h"
 #include "render/Renderer.h"
@@ -24,8 +24,6 @@ int main (int argc, char* argv[])
         std::fputs ((options.help ? render::usage() : render::versionLine() + "\n").toRawUTF8(), stdout);
         return 0;
     }
-
-    const juce::ScopedJuceInitialiser_GUI juce;
 
     if (options.listParams || options.listPresets)
     {

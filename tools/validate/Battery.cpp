@@ -126,7 +126,7 @@ namespace
         auto* masterParameter = ownParameter (p, params::master);
         auto masterGain = [masterParameter]
         {
-            constexpr auto range = params::masterRange;
+            constexpr auto range = params::table[params::master];
             return std::pow (10.0f, (range.minimum + (range.maximum - range.minimum) * masterParameter->getValue()) / 20.0f);
         };
         float master = std::max (1.0f, masterGain());
@@ -386,6 +386,7 @@ namespace
             moving.push_back (ownParameter (*p, i));
         int chunk = 0;
         float worst = 0;
+        constexpr auto masterRange = params::table[params::master];
         // Every 32 samples every parameter moves: random values, both ends, choices stepped in turn.
         const bool ok = run (*p, 48000, 3.0, [&]
         {
@@ -398,7 +399,7 @@ namespace
                 if (i >= (size_t) params::firstChoice && steps > 1 && steps < 100)
                     v = (float) (chunk % steps) / (float) (steps - 1);
                 if (i == (size_t) params::master)   // at most 0 dB: the bound stays 0.98
-                    v = std::min (v, -params::masterRange.minimum / (params::masterRange.maximum - params::masterRange.minimum));
+                    v = std::min (v, -masterRange.minimum / (masterRange.maximum - masterRange.minimum));
                 moving[i]->setValue (v);
             }
             ++chunk;
