@@ -4,6 +4,7 @@
 #include "Support.h"
 
 #include "core/Halvorine.h"
+#include "core/Texture.h"
 #include "dsp/VectorMath.h"
 #include "engines/GhostEngine.h"
 
@@ -52,33 +53,29 @@ namespace
     void worstBlockOf64 (benchmark::State& state)
     {
         const double rate = 48000;
-        Halvorine p;
-        p.setRateAndBufferSizeDetails (rate, 64);
-        p.prepareToPlay (rate, 64);
+        Texture texture;
+        const TextureParameters parameters;
+        texture.prepare (rate, 64, parameters);
         auto voice = SungVowel::phrase (rate);
-        juce::AudioBuffer<float> buffer (2, 64);
-        juce::MidiBuffer midi;
+        std::vector<float> left (64), right (64);
 
         auto fill = [&]
         {
             for (int i = 0; i < 64; ++i)
-            {
-                const auto x = (float) voice.next();
-                buffer.setSample (0, i, x);
-                buffer.setSample (1, i, x);
-            }
+                left[(size_t) i] = right[(size_t) i] = (float) voice.next();
         };
+        auto process = [&] { texture.process (left.data(), right.data(), left.data(), right.data(), 64, parameters); };
 
         for (auto _ : state)
         {
             for (int b = 0; b < 7; ++b)
             {
                 fill();
-                p.processBlock (buffer, midi);
+                process();
             }
             fill();
             const auto start = std::chrono::steady_clock::now();
-            p.processBlock (buffer, midi);
+            process();
             state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
         }
         state.counters["block_ms_budget"] = 64.0 / rate * 1000.0;

@@ -1,51 +1,55 @@
-// The whole plug-in per second of audio, and the renderer on a one-minute file.
+// The whole sound per second of audio, alone and through the plug-in's processor, and the renderer
+// on a one-minute file.
 
 #include "Support.h"
 
 #include "core/Halvorine.h"
+#include "core/Texture.h"
 #include "render/Renderer.h"
 
 #include <benchmark/benchmark.h>
 
 namespace
 {
-    // Each iteration processes one second of audio, so the reported time is the CPU cost of one
-    // second; real time divided by it is the headroom. Settings: parameter ID and real value.
+    // One second of the sung vowel in blocks, both sides alike.
+    std::vector<std::vector<float>> voiceBlocks (double rate, int block)
+    {
+        auto voice = SungVowel::phrase (rate);
+        std::vector<std::vector<float>> blocks ((size_t) ((int) rate / block), std::vector<float> ((size_t) block));
+        for (auto& b : blocks)
+            for (auto& x : b)
+                x = (float) voice.next();
+        return blocks;
+    }
+
+    void countSeconds (benchmark::State& state, double seconds)
+    {
+        state.counters["x_realtime"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+    }
+
+    // Each iteration processes one second of audio through the sound, so the reported time is
+    // the CPU cost of one second; real time divided by it is the headroom. Settings: parameter ID
+    // and real value.
     void runOneSecond (benchmark::State& state, double rate, int block,
                        std::initializer_list<std::pair<const char*, float>> settings = {})
     {
-        Halvorine p;
+        TextureParameters parameters;
         for (const auto& [id, value] : settings)
-        {
-            auto* parameter = p.apvts.getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        }
-        p.setRateAndBufferSizeDetails (rate, block);
-        p.prepareToPlay (rate, block);
+            parameters[params::indexOf (id)] = params::held (params::indexOf (id), value);
+        Texture texture;
+        texture.prepare (rate, block, parameters);
 
-        const int blocks = (int) rate / block;
-        auto voice = SungVowel::phrase (rate);
-        std::vector<juce::AudioBuffer<float>> input ((size_t) blocks, juce::AudioBuffer<float> (2, block));
-        for (auto& b : input)
-            for (int i = 0; i < block; ++i)
-            {
-                const auto x = (float) voice.next();
-                b.setSample (0, i, x);
-                b.setSample (1, i, x);
-            }
-
-        juce::AudioBuffer<float> buffer (2, block);
-        juce::MidiBuffer midi;
+        const auto input = voiceBlocks (rate, block);
+        std::vector<float> left ((size_t) block), right ((size_t) block);
         for (auto _ : state)
             for (const auto& b : input)
             {
-                buffer.makeCopyOf (b, true);
-                p.processBlock (buffer, midi);
-                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+                std::copy (b.begin(), b.end(), left.begin());
+                std::copy (b.begin(), b.end(), right.begin());
+                texture.process (left.data(), right.data(), left.data(), right.data(), block, parameters);
+                benchmark::DoNotOptimize (left.data());
             }
-
-        state.counters["x_realtime"] = benchmark::Counter ((double) blocks * block / rate * (double) state.iterations(),
-                                                           benchmark::Counter::kIsRate);
+        countSeconds (state, (double) input.size() * block / rate);
     }
 
     // args: sample rate, block size.
@@ -61,6 +65,30 @@ namespace
     {
         runOneSecond (state, 48000, 512, { { "bloom_mode", 4.0f }, { "bloom_texture", 3.0f }, { "drone_mode", 2.0f },
                                            { "glitch_mode", 2.0f }, { "evo_mode", 2.0f }, { "ghost_mode", 4.0f } });
+    }
+
+    // The same through the plug-in's processor (the parameters read from the host's objects, the
+    // meters published), at 48 kHz in blocks of 512.
+    void processorOneSecond (benchmark::State& state)
+    {
+        constexpr double rate = 48000;
+        constexpr int block = 512;
+        Halvorine p;
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+
+        const auto input = voiceBlocks (rate, block);
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (auto _ : state)
+            for (const auto& b : input)
+            {
+                buffer.copyFrom (0, 0, b.data(), block);
+                buffer.copyFrom (1, 0, b.data(), block);
+                p.processBlock (buffer, midi);
+                benchmark::DoNotOptimize (buffer.getReadPointer (0));
+            }
+        countSeconds (state, (double) input.size() * block / rate);
     }
 
     void renderOneMinute (benchmark::State& state)
@@ -102,4 +130,5 @@ BENCHMARK (processOneSecond)
     ->Args ({ 96000, 64 })->Args ({ 96000, 512 })
     ->Unit (benchmark::kMillisecond);
 
+BENCHMARK (processorOneSecond)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderOneMinute)->Unit (benchmark::kMillisecond)->Iterations (2);

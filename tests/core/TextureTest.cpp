@@ -21,7 +21,8 @@ namespace
     {
         SungVowel sung = SungVowel::phrase (rate);
         long at = 0;
-        std::pair<float, float> next()
+        struct Sides { float left, right; };
+        Sides next()
         {
             const double x = sung.next();
             const double t = (double) at++ / rate;
