@@ -1,5 +1,5 @@
 // Arbitrary bytes as the renderer's input file, rendered as the command line renders it: the
-// file is read (or refused with an error line) and its audio goes through the processor into a
+// file is read (or refused with an error line) and its audio goes through the sound into a
 // WAV. Nothing crashes, and nothing is left behind but the finished output.
 //
 // Files of over 2^16 frames or rates above 400 kHz are only opened, not rendered: a few bytes of
@@ -21,7 +21,6 @@ namespace
 {
     struct Files
     {
-        juce::ScopedJuceInitialiser_GUI juce;
         int descriptor = memfd_create ("halvorine-fuzz-input", 0);
         juce::String input = "/proc/self/fd/" + juce::String (descriptor);
         inline static std::string folder;   // removed at exit

@@ -15,10 +15,10 @@
 // programs, the buses, the meters, the editor and the saved state.
 //
 // Threads: the audio thread runs processBlock only; it reads the parameters through their
-// atomic raw values into the sound's and publishes the six meters with atomic stores. Everything else
-// (construction, prepare, reset, state, editor) happens while the host is not processing or on
-// the message thread, except program changes and state restores, which hosts make from
-// threads of their own: those two take turns.
+// atomic raw values, hands them to the sound and publishes the six meters with atomic stores.
+// Everything else (construction, prepare, reset, state, editor) happens while the host is not
+// processing or on the message thread, except program changes and state restores, which hosts
+// make from threads of their own: those two take turns.
 class Halvorine : public juce::AudioProcessor
 {
 public:
