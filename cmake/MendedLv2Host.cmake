@@ -157,15 +157,18 @@ function (halvorine_mend_lv2_host)
 
     file (WRITE "${out}/juce_LV2PluginFormat.cpp" "${text}")
 
-    # The module's source, with its files included from the module's folder and the mended host
-    # in place of the original.
+    # The module's source, with its files included from the module's folder and the mended hosts
+    # (this one, and the VST3 host of MendedVst3Host.cmake, mended before) in place of the originals.
     file (READ "${module}/juce_audio_processors.cpp" text)
     string (REGEX REPLACE "#include \"([^\"]+)\"" "#include <juce_audio_processors/\\1>" text "${text}")
     _halvorine_mend (text [==[#include <juce_audio_processors/format_types/juce_LV2PluginFormat.cpp>]==]
                           [==[#include "juce_LV2PluginFormat.cpp"]==] "juce_audio_processors: the mended LV2 host")
+    _halvorine_mend (text [==[#include <juce_audio_processors/format_types/juce_VST3PluginFormat.cpp>]==]
+                          [==[#include "juce_VST3PluginFormat.cpp"]==] "juce_audio_processors: the mended VST3 host")
     file (WRITE "${out}/juce_audio_processors.cpp" "${text}")
 
     _halvorine_use_mended_source (juce_audio_processors "${out}" DEPENDS
         "${module}/juce_audio_processors.cpp" "${module}/format_types/juce_LV2PluginFormat.cpp"
+        "${module}/format_types/juce_VST3PluginFormat.cpp" "${CMAKE_CURRENT_LIST_DIR}/MendedVst3Host.cmake"
         "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
 endfunction()

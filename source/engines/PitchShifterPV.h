@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dsp/Stft.h"
-
 #include "dsp/Constants.h"
+#include "dsp/Stft.h"
 
 #include <vector>
 

@@ -1,0 +1,70 @@
+# JUCE's VST3 host of this JUCE (7.0.5), compiled from a mended copy made at configure time: what
+# loads the built VST3 in the project's tests, the host battery and the validator's host
+# (cmake/pluginval). Its module's source, which includes the copy, is written with the LV2 host's
+# (MendedLv2Host.cmake).
+#  - a value set before a state restore could reach the plug-in after it, so the restore lost to a
+#    value it superseded. The host keeps what it has not yet handed on twice: for the controller
+#    (a timer hands it on) and for the processor (with the next block). A restore handed the
+#    controller's on first, and a program among them made the plug-in tell its values back, which
+#    were queued again and handed on after the restore; the processor's went with the next block
+#    whatever came between. A restore drops both, as the LV2 host's does.
+# Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
+
+include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
+
+function (halvorine_mend_vst3_host)
+    get_target_property (module_path juce_audio_processors INTERFACE_JUCE_MODULE_PATH)
+    set (module "${module_path}/juce_audio_processors")
+    set (out "${CMAKE_BINARY_DIR}/mended-juce")
+
+    file (READ "${module}/format_types/juce_VST3PluginFormat.cpp" text)
+    # Its headers from the module's folder (the mended wrapper's copies lie beside this one).
+    string (REGEX REPLACE "#include \"(juce_[^\"]+)\"" "#include <juce_audio_processors/format_types/\\1>" text "${text}")
+
+    _halvorine_mend (text [==[
+    void flush()
+    {
+        cache.ifSet ([this] (Steinberg::int32 index, float value)
+        {
+            controller->setParamNormalized (cache.getParamID (index), value);
+        });
+    }
+]==] [==[
+    void flush()
+    {
+        cache.ifSet ([this] (Steinberg::int32 index, float value)
+        {
+            controller->setParamNormalized (cache.getParamID (index), value);
+        });
+    }
+
+    // Values not yet handed on are not handed on.
+    void drop()
+    {
+        cache.ifSet ([] (Steinberg::int32, float) {});
+    }
+]==] "VST3 host: the controller's values not yet handed on dropped")
+
+    _halvorine_mend (text [==[
+        JUCE_ASSERT_MESSAGE_THREAD
+        MessageManagerLock lock;
+
+        parameterDispatcher.flush();
+
+        if (auto head = AudioProcessor::getXmlFromBinary (data, sizeInBytes))
+        {
+]==] [==[
+        JUCE_ASSERT_MESSAGE_THREAD
+        MessageManagerLock lock;
+
+        if (auto head = AudioProcessor::getXmlFromBinary (data, sizeInBytes))
+        {
+            // The restore supersedes every value set before it that neither the controller nor
+            // the processor has had yet.
+            parameterDispatcher.drop();
+            cachedParamValues.ifSet ([] (Steinberg::int32, float) {});
+
+]==] "VST3 host: a restore supersedes unsent values")
+
+    file (WRITE "${out}/juce_VST3PluginFormat.cpp" "${text}")
+endfunction()
