@@ -10,6 +10,27 @@
 
 namespace
 {
+    // The one lock for FFTW's planner in this process, held while one lives: planning and
+    // destroying plans are not safe from two threads at once. A build with one thread
+    // (WebAssembly without threads) has no lock and nothing to take turns with.
+    class PlannerTurn
+    {
+    public:
+       #ifdef _LIBCPP_HAS_NO_THREADS
+        PlannerTurn() noexcept {}
+       #else
+        PlannerTurn() { lock().lock(); }
+        ~PlannerTurn() { lock().unlock(); }
+
+    private:
+        static std::mutex& lock()
+        {
+            static std::mutex planner;
+            return planner;
+        }
+       #endif
+    };
+
     // The transforms every Stft runs, planned once. FFTW_ESTIMATE chooses without timing
     // anything, so the plans are the same on every run of this machine.
     //  - In place and for any alignment, as JUCE's FFT plans them: FFTW's choice of algorithm
@@ -21,17 +42,9 @@ namespace
         fftwf_plan forward = nullptr, inverse = nullptr;            // in place
         fftwf_plan forwardApart = nullptr, inverseApart = nullptr;  // out of place, aligned
 
-        // The one lock for FFTW's planner in this process: planning and destroying plans are
-        // not safe from two threads at once.
-        static std::mutex& planner()
-        {
-            static std::mutex lock;
-            return lock;
-        }
-
         Plans()
         {
-            const std::lock_guard<std::mutex> lock (planner());
+            const PlannerTurn turn;
             auto* buffer = fftwf_alloc_complex ((size_t) Stft::numBins);
             auto* real = reinterpret_cast<float*> (buffer);
             forward = fftwf_plan_dft_r2c_1d (Stft::size, real, buffer, FFTW_ESTIMATE | FFTW_UNALIGNED);
@@ -48,7 +61,7 @@ namespace
         // shared with the rest of the process, which keeps it loaded.
         ~Plans()
         {
-            const std::lock_guard<std::mutex> lock (planner());
+            const PlannerTurn turn;
             for (auto* plan : { forward, inverse, forwardApart, inverseApart })
                 if (plan != nullptr)
                     fftwf_destroy_plan (plan);

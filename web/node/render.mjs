@@ -1,0 +1,141 @@
+// Renders an audio file through the sound's WebAssembly module in node, as halvorine-render
+// renders it natively: the same options with the same meaning, the same block by block
+// processing in place, the same tail of silence, a stereo 32-bit float WAV out.
+//
+//   node web/node/render.mjs MODULE IN.wav OUT.wav [--preset NAME] [--set ID=VALUE ...]
+//                            [--block N] [--seed N] [--tail SECONDS]
+
+import { readFileSync, writeFileSync, renameSync } from 'node:fs';
+import { Halvorine } from '../module/halvorine.mjs';
+import { readWav, writeWav } from './wav.mjs';
+
+const maxTailSeconds = 3600;
+
+function fail(message, status = 2) {
+  process.stderr.write(`render-wasm: ${message}\n`);
+  process.exit(status);
+}
+
+// A whole string as a finite number (surrounding spaces allowed), as the renderer reads one.
+function parseNumber(text) {
+  const trimmed = text.trim();
+  if (trimmed === '' || !/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(trimmed))
+    return null;
+  const value = Number(trimmed);
+  return Number.isFinite(value) ? value : null;
+}
+
+function parseInteger(text) {
+  return /^[+-]?\d+$/.test(text) && Number.isSafeInteger(Number(text)) ? Number(text) : null;
+}
+
+// A value on its grid of 0.1, without a trailing ".0".
+function formatNumber(value) {
+  const tenths = Math.round(value * 10) / 10;
+  return tenths === Math.floor(tenths) ? String(tenths) : tenths.toFixed(1);
+}
+
+function parseArguments(args) {
+  const options = { files: [], settings: [], preset: null, block: 512, seed: 1, tail: 0 };
+  for (let i = 0; i < args.length; ++i) {
+    const arg = args[i];
+    const value = () => {
+      if (i + 1 >= args.length)
+        fail(`${arg} requires an argument (try --help)`);
+      return args[++i];
+    };
+    if (arg === '--preset') options.preset = value();
+    else if (arg === '--set') {
+      const setting = value();
+      if (!setting.includes('='))
+        fail(`--set ${setting}: expected ID=VALUE`);
+      options.settings.push(setting);
+    } else if (arg === '--block') {
+      const n = parseInteger(value());
+      if (n === null || n < 1 || n > 65536)
+        fail('--block: the block size must be a whole number from 1 to 65536');
+      options.block = n;
+    } else if (arg === '--seed') {
+      const n = parseInteger(value());
+      if (n === null)
+        fail('--seed: the seed must be a whole number');
+      options.seed = n;
+    } else if (arg === '--tail') {
+      const seconds = parseNumber(value());
+      if (seconds === null || seconds < 0 || seconds > maxTailSeconds)
+        fail('--tail: the tail must be a number of seconds from 0 to 3600');
+      options.tail = seconds;
+    } else if (arg.startsWith('--'))
+      fail(`the following argument was not expected: ${arg} (try --help)`);
+    else
+      options.files.push(arg);
+  }
+  if (options.files.length !== 3)
+    fail('expected MODULE, IN and OUT');
+  return options;
+}
+
+const options = parseArguments(process.argv.slice(2));
+const [modulePath, inPath, outPath] = options.files;
+const sound = await Halvorine.load(readFileSync(modulePath));
+const parameters = sound.parameters;
+
+if (options.preset !== null) {
+  const presets = sound.presets;
+  const preset = presets.findIndex((p) => p.name === options.preset);
+  if (preset < 0)
+    fail(`--preset "${options.preset}": no such preset; presets: ${presets.map((p) => p.name).join(', ')}`);
+  presets[preset].values.forEach((v, index) => sound.set(index, v));
+}
+
+for (const setting of options.settings) {
+  const id = setting.slice(0, setting.indexOf('=')).trim();
+  const text = setting.slice(setting.indexOf('=') + 1);
+  const p = parameters.find((q) => q.id === id);
+  if (p === undefined)
+    fail(`unknown parameter ${id}; valid IDs: ${parameters.map((q) => q.id).join(', ')}`);
+  let value = parseNumber(text);
+  if (value === null)
+    fail(`--set ${id}: "${text}" is not a number`);
+  if (value < p.minimum || value > p.maximum) {
+    value = Math.min(p.maximum, Math.max(p.minimum, value));
+    process.stderr.write(`warning: ${id} clamped to ${formatNumber(value)}\n`);
+  }
+  const snapped = sound.snapped(p.index, value);
+  if (Math.abs(snapped - value) > 1e-4)
+    process.stderr.write(`warning: ${id} snapped to ${formatNumber(snapped)}${p.entries.length > 0 ? " (a choice's index is a whole number)" : ''}\n`);
+  sound.set(p.index, value);
+}
+
+let input;
+try {
+  input = readWav(readFileSync(inPath));
+} catch (error) {
+  fail(`cannot read ${inPath}: ${error.message}`, 1);
+}
+
+const rate = input.sampleRate;
+const total = input.left.length + Math.round(Math.min(maxTailSeconds, options.tail) * rate);
+sound.seed(options.seed);
+sound.prepare(rate);
+
+const outLeft = new Float32Array(total), outRight = new Float32Array(total);
+const mono = input.channels === 1;
+for (let pos = 0; pos < total; ) {
+  const n = Math.min(options.block, total - pos, sound.capacity);
+  const left = sound.left, right = sound.right;
+  for (let i = 0; i < n; ++i) {
+    const k = pos + i;
+    left[i] = k < input.left.length ? input.left[k] : 0;
+    right[i] = k < input.left.length ? (mono ? left[i] : input.right[k]) : 0;
+  }
+  sound.process(n);   // may grow the module's memory (its first transform plans): the views again
+  outLeft.set(sound.left.subarray(0, n), pos);
+  outRight.set(sound.right.subarray(0, n), pos);
+  pos += n;
+}
+
+// OUT is replaced only by a complete render.
+const temporary = `${outPath}.partial-${process.pid}`;
+writeFileSync(temporary, writeWav(rate, outLeft, outRight));
+renameSync(temporary, outPath);
