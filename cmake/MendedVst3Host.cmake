@@ -3,11 +3,12 @@
 # (cmake/pluginval). Its module's source, which includes the copy, is written with the LV2 host's
 # (MendedLv2Host.cmake).
 #  - a value set before a state restore could reach the plug-in after it, so the restore lost to a
-#    value it superseded. The host keeps what it has not yet handed on twice: for the controller
-#    (a timer hands it on) and for the processor (with the next block). A restore handed the
-#    controller's on first, and a program among them made the plug-in tell its values back, which
-#    were queued again and handed on after the restore; the processor's went with the next block
-#    whatever came between. A restore drops both, as the LV2 host's does.
+#    value it superseded. The host keeps the values it has not yet handed to the edit controller
+#    (a timer hands them on). A restore handed them on first, and a program among them made the
+#    plug-in apply it and tell its values back, which were queued again and handed on after the
+#    restore. A restore drops them instead, as the LV2 host drops what it supersedes. (The values
+#    not yet handed to the processor stay marked: the next block hands on, for each, the value
+#    the restore left here, so the processor holds what the host shows.)
 # Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -59,10 +60,10 @@ function (halvorine_mend_vst3_host)
 
         if (auto head = AudioProcessor::getXmlFromBinary (data, sizeInBytes))
         {
-            // The restore supersedes every value set before it that neither the controller nor
-            // the processor has had yet.
+            // The restore supersedes the values set before it that the controller has not had
+            // yet. (Those the processor has not had stay marked: the next block hands them on
+            // with the values the restore leaves here, so the processor holds what the host shows.)
             parameterDispatcher.drop();
-            cachedParamValues.ifSet ([] (Steinberg::int32, float) {});
 
 ]==] "VST3 host: a restore supersedes unsent values")
 

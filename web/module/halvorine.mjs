@@ -3,7 +3,8 @@
 // for the random seed), and wraps its C interface. The same file serves the page's audio worklet
 // and node.
 
-const textDecoder = new TextDecoder();
+// UTF-8 bytes as text (an audio worklet's scope has no TextDecoder; the texts read there are none).
+const decode = (bytes) => new TextDecoder().decode(bytes);
 
 // The WASI calls the module imports, answered without a system: the environment is empty, the
 // clock is the host's, writes (a failed assertion's message) go to the console, exit throws.
@@ -24,7 +25,7 @@ function systemCalls(memory) {
       let text = '', total = 0;
       for (let i = 0; i < count; ++i) {
         const base = view().getUint32(iovs + 8 * i, true), length = view().getUint32(iovs + 8 * i + 4, true);
-        text += textDecoder.decode(new Uint8Array(memory().buffer, base, length));
+        text += decode(new Uint8Array(memory().buffer, base, length).slice());
         total += length;
       }
       view().setUint32(written, total, true);
@@ -46,6 +47,15 @@ export class Halvorine {
     return new Halvorine(exports);
   }
 
+  // The same at once, where waiting is not possible (an audio worklet's constructor).
+  static loadNow(bytes) {
+    const module = bytes instanceof WebAssembly.Module ? bytes : new WebAssembly.Module(bytes);
+    let exports = null;
+    exports = new WebAssembly.Instance(module, { wasi_snapshot_preview1: systemCalls(() => exports.memory) }).exports;
+    exports._initialize();
+    return new Halvorine(exports);
+  }
+
   constructor(exports) {
     this.wasm = exports;
     this.capacity = exports.halvorine_block_frames();
@@ -53,7 +63,7 @@ export class Halvorine {
 
   text(pointer) {
     const bytes = new Uint8Array(this.wasm.memory.buffer, pointer);
-    return textDecoder.decode(bytes.subarray(0, bytes.indexOf(0)));
+    return decode(bytes.slice(0, bytes.indexOf(0)));
   }
 
   // The two channels of the module's block (views into its memory: take them again after a call

@@ -7,7 +7,7 @@
 
 import { readFileSync, writeFileSync, renameSync } from 'node:fs';
 import { Halvorine } from '../module/halvorine.mjs';
-import { readWav, writeWav } from './wav.mjs';
+import { readWav, writeWav } from '../module/wav.mjs';
 
 const maxTailSeconds = 3600;
 

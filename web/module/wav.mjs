@@ -1,4 +1,4 @@
-// WAV files in and out, for rendering in node: PCM of 8 to 32 bits and 32- or 64-bit float in
+// WAV files in and out, for the page and for rendering in node: PCM of 8 to 32 bits and 32- or 64-bit float in
 // (WAVE_FORMAT_EXTENSIBLE too), read as the renderer's reader reads them (integers scaled by
 // their full scale, which is exact in single precision); 32-bit float out.
 
