@@ -2,8 +2,8 @@
 // library's functions one value at a time, in blocks of 128 as the page runs them, the same
 // seed), and on input that would break a careless sound.
 //
-//   node --test web/tests/   (HALVORINE_RENDER: the native renderer; HALVORINE_COMPARE: the
-//                             comparison tool; HALVORINE_WASM: the module)
+//   node --test web/tests/module.test.mjs   (HALVORINE_RENDER: the native renderer;
+//   HALVORINE_COMPARE: the comparison tool; HALVORINE_WASM: the module)
 //
 // The C library of the module is not glibc: its sines, cosines, logarithms and tanh differ in
 // the last bits for some inputs, so the renders are held to the bounds any change of
