@@ -243,12 +243,19 @@ async function takeFile(file) {
   download(link, audio.sampleRate, left, right);
 }
 
+// The module for this browser: the one built for 128-bit SIMD where the engine validates a
+// function that uses it (i32.const 0, i32x4.splat), else the one for every engine.
+const simdProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 8, 1, 6, 0, 65, 0, 253, 17, 11]);
+const moduleFile = () => WebAssembly.validate(simdProbe) ? 'halvorine-simd128.wasm' : 'halvorine.wasm';
+
 async function start() {
   if (typeof WebAssembly !== 'object' || typeof AudioWorkletNode !== 'function') {
     status.textContent = 'SYS // OFFLINE';
     return say('This browser cannot run the sound: it needs WebAssembly and the Web Audio API\'s AudioWorklet. A current Chrome, Firefox, Safari or Edge has both.');
   }
-  wasmBytes = await (await fetch('halvorine.wasm')).arrayBuffer();
+  const file = moduleFile();
+  document.documentElement.dataset.module = file;   // which one runs, for whoever asks
+  wasmBytes = await (await fetch(file)).arrayBuffer();
   sound = await Halvorine.load(wasmBytes);
   parameters = sound.parameters;
   values = valuesFromAddress();

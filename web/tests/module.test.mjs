@@ -24,7 +24,7 @@ import { Halvorine } from '../module/halvorine.mjs';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const renderer = process.env.HALVORINE_RENDER ?? join(root, 'build', 'halvorine-render');
 const compare = process.env.HALVORINE_COMPARE ?? join(root, 'build', 'halvorine-compare');
-const modulePath = process.env.HALVORINE_WASM ?? join(root, 'build-web', 'web', 'halvorine.wasm');
+const modulePath = process.env.HALVORINE_WASM ?? join(root, 'build-web', 'scalar', 'web', 'halvorine.wasm');
 const work = mkdtempSync(join(tmpdir(), 'halvorine-wasm-'));
 process.on('exit', () => rmSync(work, { recursive: true, force: true }));
 
