@@ -1,5 +1,6 @@
 #include "InputAnalysis.h"
 
+#include "dsp/FlushToZero.h"
 #include "dsp/Isa.h"
 
 #include <algorithm>
@@ -51,9 +52,9 @@ void InputAnalysis::process (double v) noexcept
     controlTick = false;
     pitchUpdated = false;
 
-    low += g * band;
+    low = flushedByHand (low + g * band);
     const double high = v - low - damping * band;
-    band += g * high;
+    band = flushedByHand (band + g * high);
 
     levelEnv.process (std::abs (v));
     highEnv.process (std::abs (high));
@@ -77,7 +78,7 @@ void InputAnalysis::process (double v) noexcept
     writeIndex = (writeIndex + 1) % ringSize;
 
     newest = (newest + ringSize - 1) % ringSize;
-    recent[(size_t) newest] = recent[(size_t) (newest + ringSize)] = v;
+    recent[(size_t) newest] = recent[(size_t) (newest + ringSize)] = squaredFlushedByHand (v);
     if (++waiting == group)
         accumulate();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FlushToZero.h"
+
 #include <cmath>
 
 // First-order DC blocker: a zero at 0 Hz and a pole just inside it. With a 5 Hz corner it leaves
@@ -23,7 +25,7 @@ struct DcBlocker
 
     double process (double x) noexcept
     {
-        const double y = (x - x1) + r * y1;
+        const double y = flushedByHand ((x - x1) + r * y1);
         x1 = x;
         y1 = y;
         return y;

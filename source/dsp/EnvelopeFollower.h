@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FlushToZero.h"
+
 // One-pole follower whose speed depends on the direction of travel.
 // The divisors count updates: a divisor of 8 closes one eighth of the gap per update.
 struct EnvelopeFollower
@@ -10,7 +12,7 @@ struct EnvelopeFollower
 
     double process (double x) noexcept
     {
-        value += (x - value) / (x > value ? attack : release);
+        value = flushedByHand (value + (x - value) / (x > value ? attack : release));
         return value;
     }
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #if defined (__x86_64__) || defined (_M_X64) || defined (__SSE2__)
  #include <xmmintrin.h>
@@ -41,3 +43,37 @@ public:
 private:
     const Register saved;
 };
+
+// Where the processor has no such mode (WebAssembly), a state that decays (a filter's, an
+// average's) is flushed by hand as it is stored: below the smallest normal number it becomes
+// zero, so it reaches silence instead of lingering among denormals (or circling there for ever,
+// as an average that rounds back to itself does), which would cost a tail more than a voice.
+// Where the mode exists the value is already flushed: this is the value itself, and compiles
+// to nothing.
+#if defined (__wasm__)
+ #define HALVORINE_FLUSH_BY_HAND 1
+#else
+ #define HALVORINE_FLUSH_BY_HAND 0
+#endif
+
+template <typename T>
+inline T flushedByHand (T x) noexcept
+{
+   #if HALVORINE_FLUSH_BY_HAND
+    return std::abs (x) < std::numeric_limits<T>::min() ? T (0) : x;
+   #else
+    return x;
+   #endif
+}
+
+// The same for a value whose squares are summed: zero where its square would be flushed (below
+// the square root of the smallest normal number), so the sums never gather denormals.
+template <typename T>
+inline T squaredFlushedByHand (T x) noexcept
+{
+   #if HALVORINE_FLUSH_BY_HAND
+    return std::abs (x) < std::sqrt (std::numeric_limits<T>::min()) ? T (0) : x;
+   #else
+    return x;
+   #endif
+}

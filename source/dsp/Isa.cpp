@@ -25,13 +25,14 @@ bool available (Path path) noexcept
         case Path::sse2: case Path::avx2: case Path::avx512: return false;
        #endif
         case Path::neon: return HALVORINE_ISA_NEON != 0;
+        case Path::simd128: return HALVORINE_ISA_SIMD128 != 0;
     }
     return false;
 }
 
 Path widest() noexcept
 {
-    for (auto path : { Path::avx512, Path::avx2, Path::sse2, Path::neon })
+    for (auto path : { Path::avx512, Path::avx2, Path::sse2, Path::neon, Path::simd128 })
         if (available (path))
             return path;
     return Path::scalar;
@@ -46,6 +47,7 @@ const char* name (Path path) noexcept
         case Path::avx2:   return "avx2";
         case Path::avx512: return "avx512";
         case Path::neon:   return "neon";
+        case Path::simd128: return "simd128";
     }
     return "?";
 }
@@ -69,7 +71,11 @@ Choice choose (const char* requested) noexcept
 
     Path path;
     if (! parse (requested, path))
+       #if defined (__wasm__)
+        return { best, "is not a path (scalar, simd128)" };
+       #else
         return { best, "is not a path (scalar, sse2, avx2, avx512, neon)" };
+       #endif
     if (! available (path))
         return { best, "is a path this processor or build cannot run" };
     return { path, "" };

@@ -5,7 +5,8 @@
 
 // Which instruction-set path the vector code runs: chosen once, when the library is loaded,
 // from what the processor has (on x86-64 the widest of AVX-512, AVX2 with FMA and SSE2; on
-// 64-bit ARM, AdvSIMD, which every such processor has), unless the environment variable
+// 64-bit ARM, AdvSIMD, which every such processor has; in WebAssembly built for its 128-bit SIMD,
+// that), unless the environment variable
 // HALVORINE_ISA names another ("scalar", "sse2", "avx2", "avx512", "neon"); a path the processor
 // or the build lacks, or a name that is none of these, is refused with one line on standard
 // error and the widest available path runs. Where the build has no vector paths (x86-64 with
@@ -19,15 +20,19 @@
 // library functions (sines, tanh, arc tangents: SLEEF's, one per path) may differ between paths.
 namespace isa
 {
-    enum class Path { scalar, sse2, avx2, avx512, neon };
+    enum class Path { scalar, sse2, avx2, avx512, neon, simd128 };
 
+   #if defined (__wasm__)
+    inline constexpr Path allPaths[] { Path::scalar, Path::simd128 };
+   #else
     inline constexpr Path allPaths[] { Path::scalar, Path::sse2, Path::avx2, Path::avx512, Path::neon };
+   #endif
 
     bool available (Path) noexcept;   // this build and this processor can run it
     Path widest() noexcept;           // the widest available path
     Path active() noexcept;           // the path the vector code runs now
 
-    const char* name (Path) noexcept;                // "scalar", "sse2", "avx2", "avx512", "neon"
+    const char* name (Path) noexcept;                // "scalar", "sse2", "avx2", "avx512", "neon", "simd128"
     bool parse (const char* text, Path& path) noexcept;
 
     // The path chosen for a given HALVORINE_ISA value (null: not set), and the line to print on
@@ -62,6 +67,13 @@ namespace isa
     #define HALVORINE_ISA_NEON 1
    #else
     #define HALVORINE_ISA_NEON 0
+   #endif
+    // WebAssembly's 128-bit SIMD is one for the whole module, chosen when it is built (the page
+    // loads the module built with it where the browser has it).
+   #if defined (__wasm_simd128__)
+    #define HALVORINE_ISA_SIMD128 1
+   #else
+    #define HALVORINE_ISA_SIMD128 0
    #endif
 
     // A pass body: `isa::dispatch ([&] () HALVORINE_PASS { ... })`. It is inlined into each
@@ -114,7 +126,8 @@ namespace isa
             case Path::avx2:   detail::onAvx2 (body); return;
             case Path::sse2:
             case Path::scalar:
-            case Path::neon: detail::onSse2 (body); return;
+            case Path::neon:
+            case Path::simd128: detail::onSse2 (body); return;
         }
     }
    #else

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FlushToZero.h"
+
 // Two-pole all-pole low-pass with unity gain at 0 Hz. The frequency sets the pole angle
 // and the resonance its radius (0.5 to 0.9999), so the filter is always stable.
 struct ResonantLowpass
@@ -54,7 +56,7 @@ struct ResonantLowpass
 
     double process (double x) noexcept
     {
-        const double y = gain * x - a1 * y1 - a2 * y2;
+        const double y = flushedByHand (gain * x - a1 * y1 - a2 * y2);
         y2 = y1;
         y1 = y;
         return y;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #if HALVORINE_HAVE_SLEEF && HALVORINE_ISA_PATHS
  #include <immintrin.h>
@@ -333,6 +335,118 @@ void sinCos (const float* x, float* sines, float* cosines, int n, Path path) noe
     floats (FloatFunction::cos, x, nullptr, cosines, n, path);
 }
 
+namespace portable
+{
+namespace
+{
+    // Two doubles, a 128-bit vector, and their bits.
+    typedef double Doubles __attribute__ ((vector_size (16)));
+    typedef std::int64_t Bits __attribute__ ((vector_size (16)));
+    constexpr int lanes = 2;
+
+    inline Doubles all (double x) noexcept { return Doubles {} + x; }
+    inline Bits bitsOf (Doubles v) noexcept { Bits b; std::memcpy (&b, &v, sizeof (b)); return b; }
+    inline Doubles fromBits (Bits b) noexcept { Doubles v; std::memcpy (&v, &b, sizeof (v)); return v; }
+    // where ? a : b, lane by lane (where: a comparison's lanes, all ones or all zeros).
+    template <typename Mask>
+    inline Doubles choose (Mask where, Doubles a, Doubles b) noexcept
+    {
+        static_assert (sizeof (Mask) == sizeof (Bits));
+        Bits w;
+        std::memcpy (&w, &where, sizeof (w));
+        return fromBits ((w & bitsOf (a)) | (~w & bitsOf (b)));
+    }
+
+    // The whole number nearest each lane, as nearestWhole.
+    inline Doubles nearest (Doubles x) noexcept
+    {
+        const Doubles shift = all (0x1.8p52);
+        return (x + shift) - shift;
+    }
+
+    // sin (2 pi p): r = p - nearest (p), exact, in [-1/2, 1/2]; beyond a quarter turn, the
+    // half turn's mirror (1/2 - r, exact); then sin t for t = 2 pi r in [-pi/2, pi/2] by its
+    // series to t^19 (what is left out is below 3e-16).
+    inline Doubles sinTwoPiOf (Doubles p) noexcept
+    {
+        Doubles r = p - nearest (p);
+        r = choose (r > 0.25, all (0.5) - r, r);
+        r = choose (r < -0.25, all (-0.5) - r, r);
+        const Doubles t = r * twoPi, z = t * t;
+        constexpr double c[] { -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800,
+                               -1.0 / 1307674368000, 1.0 / 355687428096000, -1.0 / 121645100408832000 };
+        Doubles sum = all (c[8]);
+        for (int k = 7; k >= 0; --k)
+            sum = sum * z + c[k];
+        return choose (t == 0.0, t, t + t * (z * sum));   // a zero keeps its sign
+    }
+
+    // tanh x = (e^2a - 1) / (e^2a + 1) for a = |x|, the sign put back. e^y = 2^k e^r, with k the
+    // whole number nearest y / ln 2 and r = y - k ln 2 (ln 2 in two parts, the first short enough
+    // that k times it is exact) within ln 2 / 2; e^r - 1 by its series to r^13, so e^y - 1 =
+    // 2^k (e^r - 1) + (2^k - 1) keeps its accuracy where y is small. Beyond a = 20, tanh is 1 in
+    // double precision. NaN stays NaN.
+    inline Doubles tanhOf (Doubles x) noexcept
+    {
+        const Bits sign = bitsOf (x) & (Bits {} + INT64_MIN);
+        Doubles a = fromBits (bitsOf (x) & ~sign);
+        a = choose (a > 20.0, all (20.0), a);
+        const Doubles y = a + a;
+
+        const Doubles shift = all (0x1.8p52);
+        const Doubles shifted = y * (1.0 / M_LN2) + shift;
+        const Doubles k = shifted - shift;
+        constexpr double ln2High = 0x1.62e42fefa3800p-1, ln2Low = 0x1.ef35793c76730p-45;
+        const Doubles r = (y - k * ln2High) - k * ln2Low;
+
+        constexpr double c[] { 1.0 / 2, 1.0 / 6, 1.0 / 24, 1.0 / 120, 1.0 / 720, 1.0 / 5040, 1.0 / 40320,
+                               1.0 / 362880, 1.0 / 3628800, 1.0 / 39916800, 1.0 / 479001600, 1.0 / 6227020800 };
+        Doubles sum = all (c[11]);
+        for (int i = 10; i >= 0; --i)
+            sum = sum * r + c[i];
+        const Doubles rMinusOne = r + r * (r * sum);   // e^r - 1
+
+        // 2^k from its exponent's bits (k from 0 to 58, in the shifted value's lowest bits).
+        const Doubles scale = fromBits ((bitsOf (shifted) - bitsOf (shift) + 1023) << 52);
+        const Doubles yMinusOne = scale * rMinusOne + (scale - 1.0);   // e^y - 1
+        const Doubles t = yMinusOne / (yMinusOne + 2.0);
+        return fromBits (bitsOf (t) | sign);
+    }
+
+    // Two vectors at a time (two chains of work in flight), then the rest through a padded copy.
+    template <typename Of>
+    void inVectors (const double* x, double* out, int n, Of of) noexcept
+    {
+        int i = 0;
+        for (; i + 2 * lanes <= n; i += 2 * lanes)
+        {
+            Doubles v[2];
+            std::memcpy (v, x + i, sizeof (v));
+            v[0] = of (v[0]);
+            v[1] = of (v[1]);
+            std::memcpy (out + i, v, sizeof (v));
+        }
+        for (; i + lanes <= n; i += lanes)
+        {
+            Doubles v;
+            std::memcpy (&v, x + i, sizeof (v));
+            v = of (v);
+            std::memcpy (out + i, &v, sizeof (v));
+        }
+        if (i < n)
+        {
+            Doubles v {};
+            std::memcpy (&v, x + i, sizeof (double) * (size_t) (n - i));
+            v = of (v);
+            std::memcpy (out + i, &v, sizeof (double) * (size_t) (n - i));
+        }
+    }
+}
+
+void sinTwoPi (const double* phase, double* out, int n) noexcept { inVectors (phase, out, n, [] (Doubles v) { return sinTwoPiOf (v); }); }
+void tanh (const double* x, double* out, int n) noexcept { inVectors (x, out, n, [] (Doubles v) { return tanhOf (v); }); }
+}
+
 namespace
 {
     // Double in, double out, the function taken in single precision, 64 values at a time; the
@@ -341,6 +455,14 @@ namespace
     template <typename Reduce>
     void inSingle (FloatFunction f, DoubleFunction reference, const double* x, double* out, int n, Path path, Reduce reduce) noexcept
     {
+        if (path == Path::simd128)
+        {
+            if (reference == DoubleFunction::tanh)
+                portable::tanh (x, out, n);
+            else
+                portable::sinTwoPi (x, out, n);
+            return;
+        }
         if (path == Path::scalar || ! (HALVORINE_VECTOR_PATHS || HALVORINE_NEON_FUNCTIONS))
         {
             doublesScalar (reference, x, out, n);

@@ -1,5 +1,6 @@
 #include "SpectralAverager.h"
 
+#include "dsp/FlushToZero.h"
 #include "dsp/Isa.h"
 
 #include <algorithm>
@@ -44,7 +45,7 @@ HALVORINE_PASS inline void SpectralAverager::passOn (On, float* bins, int count)
         for (int i = 0; i < n; ++i)
         {
             magnitude[i] = std::sqrt (re[i] * re[i] + im[i] * im[i]);
-            avg[i] = avg[i] * 0.97f + magnitude[i] * 0.03f;
+            avg[i] = flushedByHand (avg[i] * 0.97f + magnitude[i] * 0.03f);
             const float scale = avg[i] / magnitude[i];   // the averaged magnitude, the present phase
             scaledRe[i] = re[i] * scale;
             scaledIm[i] = im[i] * scale;

@@ -298,3 +298,61 @@ TEST (VectorMath, singlePrecisionSinesAtTheEdgesOfATurn)
         EXPECT_TRUE (std::isnan (result)) << isa::name (path);
     }
 }
+
+// WebAssembly's SIMD path computes the two single-precision functions in double precision by
+// series of its own: here, natively, within a few doubles' ulps of the exact value on every count
+// (whole vectors, pairs of them and the rest), at the edges of the folds, and through NaN,
+// infinities and signed zeros as the C library's functions pass them.
+TEST (VectorMath, thePortableSeriesAreCloseToExactInDoublePrecision)
+{
+    struct Row
+    {
+        const char* name;
+        void (*fn) (const double*, double*, int) noexcept;
+        std::function<long double (long double)> exact;
+        Range range;
+        std::vector<double> edges;
+    };
+    const Row rows[] {
+        { "sin (2 pi x)", vectormath::portable::sinTwoPi, [] (long double x) { return std::sin (twoPi * turnOf (x)); },
+          { -3.0, 3.0 }, { 0.0, -0.0, 0.25, -0.25, 0.25 + 1e-12, 0.5, -0.5, 0.75, 1.0 - 1e-12, 12345.25, 1e-300, 1e15 + 0.125 } },
+        { "tanh", vectormath::portable::tanh, [] (long double x) { return std::tanh (x); },
+          { -25.0, 25.0 }, { 0.0, -0.0, 1e-300, -1e-12, 0.17328679513998632, 0.3465735902799726, 0.5, -0.5, 19.99, 20.0, 20.01, 700.0, -1e300 } },
+    };
+    std::mt19937 random (11);
+    for (const auto& row : rows)
+    {
+        std::vector<double> inputs = row.edges;
+        for (int i = 0; i < 4000; ++i)
+        {
+            const double v = std::uniform_real_distribution<double> (row.range.lo, row.range.hi) (random);
+            inputs.push_back (i % 4 == 0 ? v * 1e-3 : v);
+        }
+        for (int n : { 1, 2, 3, 4, 5, 7, (int) inputs.size() })
+        {
+            std::vector<double> out ((size_t) n + 1, 99.0);
+            row.fn (inputs.data(), out.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto exact = row.exact (inputs[(size_t) i]);
+                EXPECT_NEAR (out[(size_t) i], (double) exact, 4e-16 + 4e-16 * std::abs ((double) exact))
+                    << row.name << " of " << inputs[(size_t) i];
+                if (inputs[(size_t) i] == 0.0)
+                {
+                    EXPECT_EQ (std::signbit (out[(size_t) i]), std::signbit (inputs[(size_t) i])) << row.name << " of " << inputs[(size_t) i];
+                }
+            }
+            EXPECT_EQ (out[(size_t) n], 99.0) << row.name << ": wrote past " << n;
+        }
+
+        const double special[] { std::nan (""), INFINITY, -INFINITY };
+        double out[3];
+        row.fn (special, out, 3);
+        EXPECT_TRUE (std::isnan (out[0])) << row.name;
+        for (int i = 1; i < 3; ++i)
+        {
+            const double expected = row.fn == vectormath::portable::tanh ? std::tanh (special[i]) : std::sin (special[i]);
+            EXPECT_TRUE (std::isnan (expected) ? std::isnan (out[i]) : out[i] == expected) << row.name << " of " << special[i] << ": " << out[i];
+        }
+    }
+}

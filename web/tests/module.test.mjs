@@ -24,7 +24,12 @@ import { Halvorine } from '../module/halvorine.mjs';
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const renderer = process.env.HALVORINE_RENDER ?? join(root, 'build', 'halvorine-render');
 const compare = process.env.HALVORINE_COMPARE ?? join(root, 'build', 'halvorine-compare');
-const modulePath = process.env.HALVORINE_WASM ?? join(root, 'build-web', 'scalar', 'web', 'halvorine.wasm');
+// The module for every engine and the one for 128-bit SIMD (whose single-precision sines and tanh
+// are series of its own, in double precision).
+const modules = {
+  scalar: process.env.HALVORINE_WASM ?? join(root, 'build-web', 'scalar', 'web', 'halvorine.wasm'),
+  simd128: process.env.HALVORINE_WASM_SIMD128 ?? join(root, 'build-web', 'simd128', 'web', 'halvorine-simd128.wasm'),
+};
 const work = mkdtempSync(join(tmpdir(), 'halvorine-wasm-'));
 process.on('exit', () => rmSync(work, { recursive: true, force: true }));
 
@@ -81,26 +86,37 @@ for (const rate of [44100, 48000]) {
     const input = vowel(rate);
     for (const [name, settings, bound] of cases) {
       await t.test(name, () => {
-        const native = join(work, `native-${rate}-${name}.wav`), wasm = join(work, `wasm-${rate}-${name}.wav`);
+        const native = join(work, `native-${rate}-${name}.wav`);
         const common = ['--seed', '7', '--tail', String(tail), '--block', '128', ...settings];
         execFileSync(renderer, [input, native, ...common], { env: { ...process.env, HALVORINE_ISA: 'scalar' }, stdio: 'pipe' });
-        execFileSync('node', [join(root, 'web', 'node', 'render.mjs'), modulePath, input, wasm, ...common], { stdio: 'pipe' });
+        const renders = {};
+        for (const [kind, module] of Object.entries(modules)) {
+          renders[kind] = join(work, `${kind}-${rate}-${name}.wav`);
+          execFileSync('node', [join(root, 'web', 'node', 'render.mjs'), module, input, renders[kind], ...common], { stdio: 'pipe' });
+        }
 
+        // Each module against the native render, and the two modules against each other.
+        const pairs = [[native, renders.scalar, 'scalar'], [native, renders.simd128, 'simd128'], [renders.scalar, renders.simd128, 'scalar against simd128']];
         const [kind, decibels] = bound.split(' ');
-        if (kind === 'envelope')
-          return withinEnvelope(measure(native, wasm), name);
-        const voiceSpan = kind === 'sdr-voice' ? ['--to', String(voiceSeconds)] : [];
-        for (const c of measure(native, wasm, voiceSpan))
-          assert.ok(c.sdr >= Number(decibels), `${name}: ${c.line}`);
-        if (kind === 'sdr-voice')
-          withinEnvelope(measure(native, wasm, ['--from', String(voiceSeconds)]), `${name}, its tail`);
+        for (const [reference, other, which] of pairs) {
+          const what = `${name} (${which})`;
+          if (kind === 'envelope') {
+            withinEnvelope(measure(reference, other), what);
+            continue;
+          }
+          const voiceSpan = kind === 'sdr-voice' ? ['--to', String(voiceSeconds)] : [];
+          for (const c of measure(reference, other, voiceSpan))
+            assert.ok(c.sdr >= Number(decibels), `${what}: ${c.line}`);
+          if (kind === 'sdr-voice')
+            withinEnvelope(measure(reference, other, ['--from', String(voiceSeconds)]), `${what}, its tail`);
+        }
       });
     }
   });
 }
 
-test('any input gives finite samples within the limiter at any rate', async () => {
-  const sound = await Halvorine.load(readFileSync(modulePath));
+for (const [kind, module] of Object.entries(modules)) test(`any input gives finite samples within the limiter at any rate (${kind})`, async () => {
+  const sound = await Halvorine.load(readFileSync(module));
   const inputs = {
     'not a number': () => NaN,
     infinity: (i) => (i % 2 ? Infinity : -Infinity),
@@ -128,7 +144,7 @@ test('any input gives finite samples within the limiter at any rate', async () =
 });
 
 test('the table reaches the page as the hosts show it', async () => {
-  const sound = await Halvorine.load(readFileSync(modulePath));
+  const sound = await Halvorine.load(readFileSync(modules.scalar));
   const parameters = sound.parameters;
   assert.equal(parameters.length, 14);
   assert.deepEqual(parameters.map((p) => p.id), ['input', 'master', 'bloom_level', 'drone_level', 'glitch_level', 'evo_level',
