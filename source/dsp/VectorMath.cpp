@@ -316,6 +316,10 @@ namespace
            #if HALVORINE_NEON_FUNCTIONS
             case Path::neon: floatsNeon (f, a, b, out, n); return;
            #endif
+            case Path::simd128:
+                if (f == FloatFunction::atan2)
+                    return portable::atan2 (a, b, out, n);
+                [[fallthrough]];
             default:
                 for (int i = 0; i < n; ++i)
                     out[i] = floatScalar (f, a[i], b != nullptr ? b[i] : 0.0f);
@@ -331,6 +335,8 @@ void atan2 (const float* y, const float* x, float* out, int n, Path path) noexce
 
 void sinCos (const float* x, float* sines, float* cosines, int n, Path path) noexcept
 {
+    if (path == Path::simd128)
+        return portable::sinCos (x, sines, cosines, n);
     floats (FloatFunction::sin, x, nullptr, sines, n, path);
     floats (FloatFunction::cos, x, nullptr, cosines, n, path);
 }
@@ -413,6 +419,85 @@ namespace
         return fromBits (bitsOf (t) | sign);
     }
 
+    // sin r and cos r for |r| up to pi/4, by their series to r^17 and r^16 (what is left out is
+    // below 2e-17).
+    inline void sinCosNear (Doubles r, Doubles& sine, Doubles& cosine) noexcept
+    {
+        const Doubles z = r * r;
+        constexpr double s[] { -1.0 / 6, 1.0 / 120, -1.0 / 5040, 1.0 / 362880, -1.0 / 39916800, 1.0 / 6227020800,
+                               -1.0 / 1307674368000, 1.0 / 355687428096000 };
+        constexpr double c[] { -1.0 / 2, 1.0 / 24, -1.0 / 720, 1.0 / 40320, -1.0 / 3628800, 1.0 / 479001600,
+                               -1.0 / 87178291200, 1.0 / 20922789888000 };
+        Doubles ps = all (s[7]), pc = all (c[7]);
+        for (int k = 6; k >= 0; --k)
+        {
+            ps = ps * z + s[k];
+            pc = pc * z + c[k];
+        }
+        sine = choose (r == 0.0, r, r + r * (z * ps));   // a zero keeps its sign
+        cosine = 1.0 + z * pc;
+    }
+
+    // sin x and cos x: x less its whole number k of quarter turns nearest (pi/2 in three parts,
+    // the first two short enough that k times them is exact while |k| < 2^20), then the quarter
+    // turn's sine and cosine, exchanged and signed as k mod 4 says.
+    inline void sinCosOf (Doubles x, Doubles& sine, Doubles& cosine) noexcept
+    {
+        const Doubles shift = all (0x1.8p52);
+        const Doubles shifted = x * (2.0 / M_PI) + shift;
+        const Doubles k = shifted - shift;
+        constexpr double p1 = 0x1.921fb54400000p+0, p2 = 0x1.0b4611a600000p-34, p3 = 0x1.3198a2e037073p-69;
+        const Doubles r = ((x - k * p1) - k * p2) - k * p3;
+        Doubles s, c;
+        sinCosNear (r, s, c);
+        const Bits quarter = (bitsOf (shifted) - bitsOf (shift)) & 3;
+        const Bits odd = (quarter & 1) != 0, negateSine = (quarter & 2) != 0, negateCosine = ((quarter + 1) & 2) != 0;
+        const Bits signBit = Bits {} + INT64_MIN;
+        sine = fromBits (bitsOf (choose (odd, c, s)) ^ (negateSine & signBit));
+        cosine = fromBits (bitsOf (choose (odd, s, c)) ^ (negateCosine & signBit));
+    }
+
+    // atan2 (y, x): the arc tangent of z = min / max of |x| and |y| (0 where both are 0, 1 where
+    // both are infinite), in [0, 1]; above tan (pi/8) as pi/4 + atan ((z - 1) / (z + 1)), so the
+    // series (to w^23) sees at most tan (pi/8); then pi/2 less it where |y| is the larger, pi
+    // less that where x is negative (or -0), and the sign of y. NaN stays NaN.
+    inline Doubles atan2Of (Doubles y, Doubles x) noexcept
+    {
+        const Bits signBit = Bits {} + INT64_MIN;
+        const Bits ySign = bitsOf (y) & signBit, xNegative = (bitsOf (x) & signBit) != 0;
+        const Doubles a = fromBits (bitsOf (y) & ~signBit), b = fromBits (bitsOf (x) & ~signBit);
+        const Bits steep = a > b;
+        const Doubles high = choose (steep, a, b), low = choose (steep, b, a);
+        Doubles z = low / high;
+        z = choose (high == 0.0, all (0.0), z);
+        z = choose ((high == INFINITY) & (low == INFINITY), all (1.0), z);
+
+        const Bits far = z > 0.41421356237309503;
+        const Doubles w = choose (far, (z - 1.0) / (z + 1.0), z);
+        const Doubles v = w * w;
+        Doubles sum = all (-1.0 / 23);
+        for (int k = 21; k >= 3; k -= 2)
+            sum = sum * v + ((k / 2) % 2 == 0 ? 1.0 : -1.0) / k;
+        Doubles t = w + w * (v * sum);
+        t = choose (far, t + M_PI / 4, t);
+        t = choose (steep, M_PI / 2 - t, t);
+        t = choose (xNegative, M_PI - t, t);
+        return fromBits (bitsOf (t) | ySign);
+    }
+
+    // Floats in pairs, widened to a vector of doubles, the rest through a padded copy.
+    template <typename Of>
+    void inPairs (const float* a, const float* b, int n, Of of) noexcept
+    {
+        for (int i = 0; i < n; i += lanes)
+        {
+            const bool whole = i + 1 < n;
+            const Doubles x { (double) a[i], whole ? (double) a[i + 1] : 0.0 };
+            const Doubles y { b != nullptr ? (double) b[i] : 0.0, b != nullptr && whole ? (double) b[i + 1] : 0.0 };
+            of (i, whole, x, y);
+        }
+    }
+
     // Two vectors at a time (two chains of work in flight), then the rest through a padded copy.
     template <typename Of>
     void inVectors (const double* x, double* out, int n, Of of) noexcept
@@ -445,6 +530,33 @@ namespace
 
 void sinTwoPi (const double* phase, double* out, int n) noexcept { inVectors (phase, out, n, [] (Doubles v) { return sinTwoPiOf (v); }); }
 void tanh (const double* x, double* out, int n) noexcept { inVectors (x, out, n, [] (Doubles v) { return tanhOf (v); }); }
+
+void sinCos (const float* x, float* sines, float* cosines, int n) noexcept
+{
+    inPairs (x, nullptr, n, [=] (int i, bool whole, Doubles v, Doubles) HALVORINE_PASS
+    {
+        Doubles s, c;
+        sinCosOf (v, s, c);
+        sines[i] = (float) s[0];
+        cosines[i] = (float) c[0];
+        if (whole)
+        {
+            sines[i + 1] = (float) s[1];
+            cosines[i + 1] = (float) c[1];
+        }
+    });
+}
+
+void atan2 (const float* y, const float* x, float* out, int n) noexcept
+{
+    inPairs (y, x, n, [=] (int i, bool whole, Doubles a, Doubles b) HALVORINE_PASS
+    {
+        const Doubles t = atan2Of (a, b);
+        out[i] = (float) t[0];
+        if (whole)
+            out[i + 1] = (float) t[1];
+    });
+}
 }
 
 namespace

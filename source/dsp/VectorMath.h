@@ -43,14 +43,19 @@ namespace vectormath
     void atan2 (const float* y, const float* x, float* out, int n) noexcept;
     void sinCos (const float* x, float* sines, float* cosines, int n) noexcept;
 
-    // What WebAssembly's SIMD path computes for the two single-precision functions, which no
-    // library vectorises there: sin (2 pi phase) and tanh in double precision, by polynomials in
-    // the compiler's own vectors, within a few units in the last place of a double (far inside
-    // single precision's 2e-7). Built everywhere, so the tests check them natively too.
+    // What WebAssembly's SIMD path computes where no library vectorises for it: the two
+    // single-precision functions, sin (2 pi phase) and tanh, and the spectral frames' sines,
+    // cosines and arc tangents of floats, all in double precision by series in the compiler's
+    // own vectors, within a few units in the last place of a double (far inside single
+    // precision's 2e-7, and the floats rounded once). Built everywhere, so the tests check them
+    // natively too. sinCos is for arguments within a few turns (it takes off whole quarter turns
+    // in double precision, exact for a float below 2^20).
     namespace portable
     {
         void sinTwoPi (const double* phase, double* out, int n) noexcept;
         void tanh (const double* x, double* out, int n) noexcept;
+        void sinCos (const float* x, float* sines, float* cosines, int n) noexcept;
+        void atan2 (const float* y, const float* x, float* out, int n) noexcept;
     }
 
     // The same on a path chosen by the caller (which must be available); the ones above run

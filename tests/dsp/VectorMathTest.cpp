@@ -356,3 +356,76 @@ TEST (VectorMath, thePortableSeriesAreCloseToExactInDoublePrecision)
         }
     }
 }
+
+// The same series for the spectral frames' floats: each result within an ulp of the exact value
+// (the series in double precision, rounded once), and at the edges (signed zeros, infinities,
+// equal arguments, quarter turns) what the C library gives.
+TEST (VectorMath, thePortableSeriesOfFloatsAreWithinAnUlp)
+{
+    std::mt19937 random (13);
+    std::vector<float> x, y;
+    const float specials[] { 0.0f, -0.0f, 1.0f, -1.0f, 100.0f, -100.0f, 1e-30f, INFINITY, -INFINITY };
+    for (float a : specials)
+        for (float b : specials)
+        {
+            y.push_back (a);
+            x.push_back (b);
+        }
+    for (float q : { 1.5707964f, 3.1415927f, -3.1415927f, 4.712389f, 0.7853982f })
+    {
+        y.push_back (q);
+        x.push_back (q);
+    }
+    for (int i = 0; i < 5000; ++i)
+    {
+        const float scale = i % 3 == 0 ? 1e-3f : 1.0f;
+        y.push_back (scale * std::uniform_real_distribution<float> (-100.0f, 100.0f) (random));
+        x.push_back (std::uniform_real_distribution<float> (-100.0f, 100.0f) (random));
+    }
+    const auto n = (int) x.size();
+    const auto tag = [&] (int i) { return std::to_string (y[(size_t) i]) + ", " + std::to_string (x[(size_t) i]); };
+
+    for (int count : { 1, 2, 3, n })
+    {
+        std::vector<float> out ((size_t) count + 1, 99.0f);
+        vectormath::portable::atan2 (y.data(), x.data(), out.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            const float expected = std::atan2 (y[(size_t) i], x[(size_t) i]);
+            if (! std::isfinite (x[(size_t) i]) || ! std::isfinite (y[(size_t) i]) || y[(size_t) i] == 0.0f)
+                EXPECT_EQ (out[(size_t) i], expected) << "atan2 (" << tag (i) << ")";
+            else
+                EXPECT_LE (floatUlps (out[(size_t) i], (float) std::atan2 ((long double) y[(size_t) i], (long double) x[(size_t) i])), 1)
+                    << "atan2 (" << tag (i) << "): " << out[(size_t) i];
+            EXPECT_EQ (std::signbit (out[(size_t) i]), std::signbit (expected)) << "atan2 (" << tag (i) << ")";
+        }
+        EXPECT_EQ (out[(size_t) count], 99.0f) << "atan2 wrote past " << count;
+    }
+
+    // Sines and cosines of the phases a frame holds (within a turn and a little), at quarter turns.
+    std::vector<float> phases { 0.0f, -0.0f, 0.7853982f, 1.5707964f, -1.5707964f, 3.1415927f, -3.1415927f, 3.2f, -3.2f, 1e-20f };
+    for (int i = 0; i < 5000; ++i)
+        phases.push_back (std::uniform_real_distribution<float> (-3.2f, 3.2f) (random) * (i % 5 == 0 ? 1e-3f : 1.0f));
+    for (int count : { 1, 2, 3, (int) phases.size() })
+    {
+        std::vector<float> sines ((size_t) count + 1, 99.0f), cosines ((size_t) count + 1, 99.0f);
+        vectormath::portable::sinCos (phases.data(), sines.data(), cosines.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            const long double p = phases[(size_t) i];
+            EXPECT_LE (floatUlps (sines[(size_t) i], (float) sinOrCosOf (p, false)), 1) << "sin " << phases[(size_t) i] << ": " << sines[(size_t) i];
+            EXPECT_LE (floatUlps (cosines[(size_t) i], (float) sinOrCosOf (p, true)), 1) << "cos " << phases[(size_t) i] << ": " << cosines[(size_t) i];
+            if (p == 0.0L)
+            {
+                EXPECT_EQ (std::signbit (sines[(size_t) i]), std::signbit (phases[(size_t) i]));
+            }
+        }
+        EXPECT_EQ (sines[(size_t) count], 99.0f);
+        EXPECT_EQ (cosines[(size_t) count], 99.0f);
+    }
+    float nan = std::nanf (""), s, c;
+    vectormath::portable::sinCos (&nan, &s, &c, 1);
+    EXPECT_TRUE (std::isnan (s) && std::isnan (c));
+    vectormath::portable::atan2 (&nan, &nan, &s, 1);
+    EXPECT_TRUE (std::isnan (s));
+}
