@@ -9,6 +9,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
+
 namespace
 {
     // One second of the sung vowel in blocks, both sides alike.
@@ -91,6 +94,77 @@ namespace
         countSeconds (state, (double) input.size() * block / rate);
     }
 
+    // The voice of the page's speed measurement (scripts/bench-web), from the WAV file
+    // HALVORINE_BENCH_VOICE names (its first channel, at its rate), else a second of the sung
+    // phrase at 48 kHz.
+    std::pair<std::vector<float>, double> benchVoice()
+    {
+        if (const char* path = std::getenv ("HALVORINE_BENCH_VOICE"))
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (juce::File (path)), true));
+            if (reader != nullptr && reader->lengthInSamples > 0)
+            {
+                juce::AudioBuffer<float> b (1, (int) reader->lengthInSamples);
+                reader->read (&b, 0, b.getNumSamples(), 0, true, false);
+                return { std::vector<float> (b.getReadPointer (0), b.getReadPointer (0) + b.getNumSamples()), reader->sampleRate };
+            }
+        }
+        return { voiceSamples<float> (48000, 48000), 48000.0 };
+    }
+
+    // A minute of the voice in blocks of 128 frames (a web page's render quantum), both inputs
+    // the voice, then a minute of silence after it, as the page's module is measured: the time is
+    // the cost of one second of the voice; the counters that of one second of the silence, the
+    // slowest single block of each after the first second and the voice's block slower than
+    // 99.9 % of them, in milliseconds.
+    void minuteIn128FrameBlocks (benchmark::State& state)
+    {
+        constexpr int block = 128;
+        const auto [voice, rate] = benchVoice();
+        const int blocks = (int) (60.0 * rate / block), warmUp = (int) std::ceil (rate / block);
+        std::vector<float> left ((size_t) block), right ((size_t) block);
+        double silence = 0, worstVoice = 0, worstSilence = 0;
+        std::vector<double> voiceBlocks;
+        for (auto _ : state)
+        {
+            Texture texture;
+            texture.prepare (rate, block, {});
+            size_t at = 0;
+            const auto run = [&] (bool silent, double& worst, std::vector<double>* times)
+            {
+                double total = 0;
+                for (int b = 0; b < blocks; ++b)
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    for (int i = 0; i < block; ++i)
+                    {
+                        left[(size_t) i] = right[(size_t) i] = silent ? 0.0f : voice[at];
+                        at = at + 1 < voice.size() ? at + 1 : 0;
+                    }
+                    texture.process (left.data(), right.data(), left.data(), right.data(), block, {});
+                    benchmark::DoNotOptimize (left.data());
+                    const double took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+                    total += took;
+                    if (b >= warmUp)
+                    {
+                        worst = std::max (worst, took);
+                        if (times != nullptr)
+                            times->push_back (took);
+                    }
+                }
+                return total / 60.0;
+            };
+            state.SetIterationTime (run (false, worstVoice, &voiceBlocks) / 1000.0);
+            silence += run (true, worstSilence, nullptr);
+        }
+        std::sort (voiceBlocks.begin(), voiceBlocks.end());
+        state.counters["voice_block_999_ms"] = voiceBlocks.empty() ? 0.0 : voiceBlocks[(size_t) ((double) voiceBlocks.size() * 0.999)];
+        state.counters["silence_ms_per_s"] = silence / (double) state.iterations();
+        state.counters["worst_voice_block_ms"] = worstVoice;
+        state.counters["worst_silence_block_ms"] = worstSilence;
+    }
+
     void renderOneMinute (benchmark::State& state)
     {
         const auto folder = juce::File::createTempFile ("halvorine-bench");
@@ -131,4 +205,5 @@ BENCHMARK (processOneSecond)
     ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (processorOneSecond)->Unit (benchmark::kMillisecond);
+BENCHMARK (minuteIn128FrameBlocks)->UseManualTime()->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (renderOneMinute)->Unit (benchmark::kMillisecond)->Iterations (2);
