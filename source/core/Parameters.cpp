@@ -1,10 +1,19 @@
 #include "Parameters.h"
 
 #include <cmath>
-#include <iomanip>
 #include <limits>
-#include <locale>
-#include <sstream>
+
+// Numbers read and written in the classic ("C") locale, whatever the process's: through streams
+// imbued with it; in WebAssembly, where nothing ever sets a locale (and the streams would add a
+// third to the page's module), through the C library's own functions.
+#if defined (__wasm__)
+ #include <cstdio>
+ #include <cstdlib>
+#else
+ #include <iomanip>
+ #include <locale>
+ #include <sstream>
+#endif
 
 namespace params
 {
@@ -88,11 +97,15 @@ namespace
             }
         }
 
+       #if defined (__wasm__)
+        return std::strtod (number.c_str(), nullptr);
+       #else
         std::istringstream in (number);
         in.imbue (std::locale::classic());
         double value = 0.0;
         in >> value;
         return value;
+       #endif
     }
 }
 
@@ -152,12 +165,22 @@ std::string text (int index, float value)
         return listed ? p.choices[(size_t) (int) value] : "";
     }
 
+    const int decimals = decimalsOf (p.step);
+   #if defined (__wasm__)
+    char digits[400];   // the longest fixed-point double with a few decimals
+    if (decimals > 0)
+        std::snprintf (digits, sizeof (digits), "%.*f", decimals, (double) value);
+    else
+        std::snprintf (digits, sizeof (digits), "%g", (double) value);
+    return digits;
+   #else
     std::ostringstream out;
     out.imbue (std::locale::classic());
-    if (const int decimals = decimalsOf (p.step); decimals > 0)
+    if (decimals > 0)
         out << std::fixed << std::setprecision (decimals);
     out << (double) value;
     return out.str();
+   #endif
 }
 
 std::string textWithUnit (int index, float value)
