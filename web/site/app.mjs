@@ -88,16 +88,23 @@ function showPeaks(peaks) {
   }
 }
 
+// The sound's worklet in a context (live or offline): the module's bytes, the parameters' values
+// and the seed it starts from. Exported, so that an offline render (the browser tests') goes
+// through the page's own node.
+export async function soundNode(audioContext, moduleBytes, startValues, seed) {
+  await audioContext.audioWorklet.addModule('worklet.mjs');
+  return new AudioWorkletNode(audioContext, 'halvorine', {
+    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
+    processorOptions: { module: moduleBytes.slice(0), values: startValues.slice(), seed },
+  });
+}
+
 // The audio graph, made once the page is asked to sound: the worklet at the context's own rate.
 async function ensureGraph() {
   if (context !== null)
     return;
   context = new AudioContext({ latencyHint: 'interactive' });
-  await context.audioWorklet.addModule('worklet.mjs');
-  node = new AudioWorkletNode(context, 'halvorine', {
-    numberOfInputs: 1, numberOfOutputs: 1, outputChannelCount: [2],
-    processorOptions: { module: wasmBytes.slice(0), values: values.slice(), seed: Math.floor(Math.random() * 2 ** 31) },
-  });
+  node = await soundNode(context, wasmBytes, values, Math.floor(Math.random() * 2 ** 31));
   node.port.onmessage = ({ data }) => {
     if (data.peaks)
       showPeaks(data.peaks);
