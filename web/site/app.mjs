@@ -62,7 +62,9 @@ function buildControls() {
     } else {
       control.min = String(p.minimum);
       control.max = String(p.maximum);
-      control.step = String(p.step);
+      // The table's step is single precision (0.1 is 0.10000000149…): as it stands, the grid
+      // from the minimum would miss the maximum and the default. The step as its decimal.
+      control.step = String(Number(p.step.toPrecision(7)));
     }
     control.setAttribute('aria-label', p.name);
     control.addEventListener('input', () => { setValue(p.index, Number(control.value)); keepInAddress(); });
