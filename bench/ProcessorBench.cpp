@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <limits>
 #include <cstdlib>
 
 namespace
@@ -114,28 +115,33 @@ namespace
     }
 
     // A minute of the voice in blocks of 128 frames (a web page's render quantum), both inputs
-    // the voice, then a minute of silence after it, as the page's module is measured: the time is
-    // the cost of one second of the voice; the counters that of one second of the silence, the
-    // slowest single block of each after the first second and the voice's block slower than
-    // 99.9 % of them, in milliseconds.
+    // the voice, then a minute of silence after it, as the page's module is measured
+    // (web/bench/measure.mjs): three rounds, each from a freshly prepared core. The time is the
+    // cost of one second of the voice (its cheapest round); the counters that of a second of the
+    // silence, and the slowest block of each minute after its first second (each block's
+    // quickest round, so that one the system interrupted does not count as the sound's) and the
+    // voice's block slower than 99.9 % of them, in milliseconds.
     void minuteIn128FrameBlocks (benchmark::State& state)
     {
-        constexpr int block = 128;
+        constexpr int block = 128, rounds = 3;
         const auto [voice, rate] = benchVoice();
         const int blocks = (int) (60.0 * rate / block), warmUp = (int) std::ceil (rate / block);
         std::vector<float> left ((size_t) block), right ((size_t) block);
-        double silence = 0, worstVoice = 0, worstSilence = 0;
-        std::vector<double> voiceBlocks;
+        std::vector<double> times ((size_t) (2 * blocks));
+        double voiceCost = 0, silenceCost = 0;
         for (auto _ : state)
         {
-            Texture texture;
-            texture.prepare (rate, block, {});
-            size_t at = 0;
-            const auto run = [&] (bool silent, double& worst, std::vector<double>* times)
+            std::fill (times.begin(), times.end(), std::numeric_limits<double>::infinity());
+            voiceCost = silenceCost = std::numeric_limits<double>::infinity();
+            for (int round = 0; round < rounds; ++round)
             {
-                double total = 0;
-                for (int b = 0; b < blocks; ++b)
+                Texture texture;
+                texture.prepare (rate, block, {});
+                size_t at = 0;
+                double voiceTotal = 0, silenceTotal = 0;
+                for (int b = 0; b < 2 * blocks; ++b)
                 {
+                    const bool silent = b >= blocks;
                     const auto start = std::chrono::steady_clock::now();
                     for (int i = 0; i < block; ++i)
                     {
@@ -145,24 +151,25 @@ namespace
                     texture.process (left.data(), right.data(), left.data(), right.data(), block, {});
                     benchmark::DoNotOptimize (left.data());
                     const double took = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-                    total += took;
-                    if (b >= warmUp)
-                    {
-                        worst = std::max (worst, took);
-                        if (times != nullptr)
-                            times->push_back (took);
-                    }
+                    (silent ? silenceTotal : voiceTotal) += took;
+                    times[(size_t) b] = std::min (times[(size_t) b], took);
                 }
-                return total / 60.0;
-            };
-            state.SetIterationTime (run (false, worstVoice, &voiceBlocks) / 1000.0);
-            silence += run (true, worstSilence, nullptr);
+                voiceCost = std::min (voiceCost, voiceTotal / 60.0);
+                silenceCost = std::min (silenceCost, silenceTotal / 60.0);
+            }
+            state.SetIterationTime (voiceCost / 1000.0);
         }
-        std::sort (voiceBlocks.begin(), voiceBlocks.end());
-        state.counters["voice_block_999_ms"] = voiceBlocks.empty() ? 0.0 : voiceBlocks[(size_t) ((double) voiceBlocks.size() * 0.999)];
-        state.counters["silence_ms_per_s"] = silence / (double) state.iterations();
-        state.counters["worst_voice_block_ms"] = worstVoice;
-        state.counters["worst_silence_block_ms"] = worstSilence;
+        const auto sorted = [&] (int from, int to)
+        {
+            std::vector<double> part (times.begin() + from, times.begin() + to);
+            std::sort (part.begin(), part.end());
+            return part;
+        };
+        const auto voiced = sorted (warmUp, blocks), quiet = sorted (blocks, 2 * blocks);
+        state.counters["silence_ms_per_s"] = silenceCost;
+        state.counters["worst_voice_block_ms"] = voiced.back();
+        state.counters["voice_block_999_ms"] = voiced[(size_t) ((double) voiced.size() * 0.999)];
+        state.counters["worst_silence_block_ms"] = quiet.back();
     }
 
     void renderOneMinute (benchmark::State& state)
