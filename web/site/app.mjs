@@ -102,9 +102,14 @@ export async function soundNode(audioContext, moduleBytes, startValues, seed) {
 }
 
 // The audio graph, made once the page is asked to sound: the worklet at the context's own rate.
-async function ensureGraph() {
-  if (context !== null)
-    return;
+// Made once: a second caller while it is being made waits for the same.
+let graph = null;
+function ensureGraph() {
+  graph ??= makeGraph();
+  return graph;
+}
+
+async function makeGraph() {
   context = new AudioContext({ latencyHint: 'interactive' });
   node = await soundNode(context, wasmBytes, values, Math.floor(Math.random() * 2 ** 31));
   node.port.onmessage = ({ data }) => {
@@ -220,33 +225,28 @@ async function takeFile(file) {
     }
   }
 
-  await play(async () => {
+  // Heard as soon as the browser lets the page sound (it may wait for a click: the render does not).
+  play(async () => {
     const buffer = new AudioBuffer({ numberOfChannels: 2, length: audio.left.length, sampleRate: audio.sampleRate });
     buffer.copyToChannel(audio.left, 0);
     buffer.copyToChannel(audio.right, 1);
     const heard = new AudioBufferSourceNode(context, { buffer });
     heard.start();
     return heard;
-  });
+  }).catch((error) => say(`"${file.name}" cannot be heard here (${error.message}); its render follows.`));
 
-  const offline = await Halvorine.load(wasmBytes);
-  values.forEach((value, index) => offline.set(index, value));
-  offline.seed(1);
-  offline.prepare(audio.sampleRate);
-  const total = audio.left.length + Math.round(renderTail * audio.sampleRate);
-  const left = new Float32Array(total), right = new Float32Array(total);
-  for (let pos = 0; pos < total; pos += fileBlock) {
-    const n = Math.min(fileBlock, total - pos);
-    const inL = offline.left, inR = offline.right;
-    for (let i = 0; i < n; ++i) {
-      const k = pos + i;
-      inL[i] = k < audio.left.length ? audio.left[k] : 0;
-      inR[i] = k < audio.left.length ? audio.right[k] : 0;
-    }
-    offline.process(n);
-    left.set(offline.left.subarray(0, n), pos);
-    right.set(offline.right.subarray(0, n), pos);
-  }
+  say(`Rendering "${file.name}" through the texture…`);
+  const rendered = await new Promise((done) => {
+    const worker = new Worker('render-worker.mjs', { type: 'module' });
+    worker.onmessage = ({ data }) => { worker.terminate(); done(data); };
+    worker.onerror = (event) => { worker.terminate(); done({ error: event.message ?? 'the renderer stopped' }); };
+    worker.postMessage({ module: wasmBytes.slice(0), values: values.slice(), seed: 1, sampleRate: audio.sampleRate,
+                         left: audio.left, right: audio.right, tail: renderTail, block: fileBlock });
+  });
+  if (rendered.error)
+    return say(`"${file.name}" could not be rendered: ${rendered.error}`);
+  say('');
+  const { left, right } = rendered;
   const link = $('rendered');
   link.download = `${file.name.replace(/\.[^.]*$/, '')}-halvorine.wav`;
   download(link, audio.sampleRate, left, right);

@@ -334,6 +334,37 @@ describe('the page in the browsers', { concurrency: false }, () => {
         assert.deepEqual(problems, []);
       });
 
+      // A file chosen (as the drop zone's picker gives it, with no click that would let the page
+      // sound): its download is the very file scripts/render-wasm writes with the same settings
+      // (the page's module, blocks of 512, seed 1, 8 seconds of tail).
+      it('renders a chosen file through the texture for download, as the renderer in node does', async (t) => {
+        const { page, problems } = await openPage(hearing, `${url}#bloom_mode=4&master=-3`);
+        const input = join(work, 'voice-44100.wav');
+        const picker = await page.$('#file');
+        await picker.uploadFile(input);
+        await page.waitForFunction(() => !document.getElementById('rendered').hidden, { timeout: 60000, polling: 100 });
+        const { fileName, bytes } = await page.evaluate(`(async () => {
+          const link = document.getElementById('rendered');
+          const blob = await (await fetch(link.href)).arrayBuffer();
+          return { fileName: link.download, bytes: (${pageBytes})(new Uint8Array(blob)) };
+        })()`);
+        const downloaded = fromBase64(bytes);
+
+        const expected = join(work, `rendered-${name}.wav`);
+        execFileSync('node', [join(root, 'web', 'node', 'render.mjs'), join(site, simdModule), input, expected,
+                              '--block', '512', '--seed', '1', '--tail', '8', '--set', 'bloom_mode=4', '--set', 'master=-3']);
+        const wanted = readFileSync(expected);
+        assert.equal(fileName, 'voice-44100-halvorine.wav');
+        assert.equal(downloaded.length, wanted.length, 'the same length');
+        assert.ok(Buffer.from(downloaded).equals(wanted), 'the same bytes');
+        const wav = readWav(downloaded);
+        assert.equal(wav.sampleRate, 44100);
+        assert.equal(wav.left.length, readWav(readFileSync(input)).left.length + 8 * 44100, 'the file and its tail');
+        note(t, `${fileName}: ${downloaded.length} bytes, equal to render-wasm's; ${wav.left.length} frames, peak ${peakOf(wav.left).toFixed(3)}`);
+        await page.close();
+        assert.deepEqual(problems, []);
+      });
+
       it('says the microphone was refused, and the demo voice still plays', async (t) => {
         const refusing = await kind.refusing(browser, server.origin);
         try {
