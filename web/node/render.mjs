@@ -5,11 +5,26 @@
 //   node web/node/render.mjs MODULE IN.wav OUT.wav [--preset NAME] [--set ID=VALUE ...]
 //                            [--block N] [--seed N] [--tail SECONDS]
 
-import { readFileSync, writeFileSync, renameSync } from 'node:fs';
+import { existsSync, readFileSync, renameSync, rmSync, writeFileSync } from 'node:fs';
+import { dirname, resolve } from 'node:path';
 import { Halvorine } from '../module/halvorine.mjs';
 import { readWav, writeWav } from '../module/wav.mjs';
 
 const maxTailSeconds = 3600;
+
+const help = `Renders the WAV file IN through Halvorine's WebAssembly module into OUT (a stereo 32-bit float WAV),
+at IN's sample rate, followed by a tail of silence, as halvorine-render renders it.
+OUT is replaced only by a complete render.
+Usage: scripts/render-wasm [OPTIONS] IN OUT
+
+Options:
+  -h,--help                   Print this help and exit
+  --preset NAME               start from a factory preset; --set applies after it
+  --set ID=VALUE ...          set a parameter to its real value (dB, 0..100, or a choice index); repeatable
+  --block N                   block size, 1..65536 (default 512)
+  --seed N                    seed of the pitch pattern generator (default 1)
+  --tail SECONDS              seconds of silence processed after IN, 0..3600 (default 0)
+`;
 
 function fail(message, status = 2) {
   process.stderr.write(`render-wasm: ${message}\n`);
@@ -41,7 +56,7 @@ function parseArguments(args) {
     const arg = args[i];
     const value = () => {
       if (i + 1 >= args.length)
-        fail(`${arg} requires an argument (try --help)`);
+        fail(`${arg}: 1 required ${arg === '--set' ? 'ID=VALUE' : arg === '--preset' ? 'NAME' : arg === '--tail' ? 'SECONDS' : 'N'} missing (try --help)`);
       return args[++i];
     };
     if (arg === '--preset') options.preset = value();
@@ -65,13 +80,16 @@ function parseArguments(args) {
       if (seconds === null || seconds < 0 || seconds > maxTailSeconds)
         fail('--tail: the tail must be a number of seconds from 0 to 3600');
       options.tail = seconds;
+    } else if (arg === '--help' || arg === '-h') {
+      process.stdout.write(help);
+      process.exit(0);
     } else if (arg.startsWith('--'))
-      fail(`the following argument was not expected: ${arg} (try --help)`);
+      fail(`unknown option ${arg} (try --help)`);
     else
       options.files.push(arg);
   }
   if (options.files.length !== 3)
-    fail('expected MODULE, IN and OUT');
+    fail('expected IN and OUT (try --help)');
   return options;
 }
 
@@ -93,10 +111,10 @@ for (const setting of options.settings) {
   const text = setting.slice(setting.indexOf('=') + 1);
   const p = parameters.find((q) => q.id === id);
   if (p === undefined)
-    fail(`unknown parameter ${id}; valid IDs: ${parameters.map((q) => q.id).join(', ')}`);
+    fail(`unknown parameter ${id}; valid IDs: ${parameters.map((q) => q.id).join(', ')}`, 1);
   let value = parseNumber(text);
   if (value === null)
-    fail(`--set ${id}: "${text}" is not a number`);
+    fail(`--set ${id}: "${text}" is not a number`, 1);
   if (value < p.minimum || value > p.maximum) {
     value = Math.min(p.maximum, Math.max(p.minimum, value));
     process.stderr.write(`warning: ${id} clamped to ${formatNumber(value)}\n`);
@@ -107,6 +125,10 @@ for (const setting of options.settings) {
   sound.set(p.index, value);
 }
 
+if (!existsSync(inPath))
+  fail(`cannot find ${inPath}`, 1);
+if (!existsSync(dirname(resolve(outPath))))
+  fail(`cannot write ${outPath}: no such folder`, 1);
 let input;
 try {
   input = readWav(readFileSync(inPath));
@@ -137,5 +159,10 @@ for (let pos = 0; pos < total; ) {
 
 // OUT is replaced only by a complete render.
 const temporary = `${outPath}.partial-${process.pid}`;
-writeFileSync(temporary, writeWav(rate, outLeft, outRight));
-renameSync(temporary, outPath);
+try {
+  writeFileSync(temporary, writeWav(rate, outLeft, outRight));
+  renameSync(temporary, outPath);
+} catch (error) {
+  rmSync(temporary, { force: true });
+  fail(`cannot write ${outPath}: ${error.message}`, 1);
+}

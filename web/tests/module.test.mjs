@@ -1,9 +1,10 @@
-// The sound's WebAssembly module in node, against the native renderer (its scalar path, the C
-// library's functions one value at a time, in blocks of 128 as the page runs them, the same
-// seed), and on input that would break a careless sound.
+// The sound's WebAssembly modules (for every engine, and for 128-bit SIMD) in node, against the
+// native renderer (its scalar path, the C library's functions one value at a time, in blocks of
+// 128 as the page runs them, the same seed) and each other, on input that would break a careless
+// sound, and render-wasm's refusals against the renderer's.
 //
 //   node --test web/tests/module.test.mjs   (HALVORINE_RENDER: the native renderer;
-//   HALVORINE_COMPARE: the comparison tool; HALVORINE_WASM: the module)
+//   HALVORINE_COMPARE: the comparison tool; HALVORINE_WASM, HALVORINE_WASM_SIMD128: the modules)
 //
 // The C library of the module is not glibc: its sines, cosines, logarithms and tanh differ in
 // the last bits for some inputs, so the renders are held to the bounds any change of
@@ -140,6 +141,32 @@ for (const [kind, module] of Object.entries(modules)) test(`any input gives fini
       }
       assert.ok(worst <= 0.98 + 1e-6, `${what} at ${rate} Hz: ${worst}`);
     }
+  }
+});
+
+// render-wasm refuses what the renderer refuses, with the same words and exit status.
+test('render-wasm refuses bad arguments as the renderer does', () => {
+  const input = vowel(44100);
+  const refusals = [
+    [], [input], [input, 'out.wav', 'more.wav'], [input, 'out.wav', '--bogus'],
+    [input, 'out.wav', '--block', '0'], [input, 'out.wav', '--block', 'x'], [input, 'out.wav', '--block'],
+    [input, 'out.wav', '--seed', '1.5'], [input, 'out.wav', '--tail', '-1'], [input, 'out.wav', '--tail', '3601'],
+    [input, 'out.wav', '--set', 'master'], [input, 'out.wav', '--set', 'nosuch=1'], [input, 'out.wav', '--set', 'master=abc'],
+    [input, 'out.wav', '--preset', 'Nope'], [join(work, 'missing.wav'), 'out.wav'], [input, join(work, 'no', 'such', 'out.wav')],
+  ];
+  const run = (program, args) => {
+    try {
+      execFileSync(program[0], [...program.slice(1), ...args], { cwd: work, stdio: 'pipe' });
+      return { status: 0, said: '' };
+    } catch (error) {
+      return { status: error.status, said: error.stderr.toString().replace(/^[\w-]+: /, '').trim() };
+    }
+  };
+  for (const args of refusals) {
+    const native = run([renderer], args);
+    const wasm = run(['node', join(root, 'web', 'node', 'render.mjs'), modules.scalar], args);
+    assert.notEqual(native.status, 0, args.join(' '));
+    assert.deepEqual(wasm, native, args.join(' '));
   }
 });
 
