@@ -365,6 +365,19 @@ describe('the page in the browsers', { concurrency: false }, () => {
         assert.deepEqual(problems, []);
       });
 
+      // A browser without what the sound needs, as an old or locked-down one is: the page says so.
+      for (const [missing, hide] of [['AudioWorklet', () => { delete window.AudioWorkletNode; }],
+                                     ['WebAssembly', () => { delete window.WebAssembly; }]]) {
+        it(`says plainly that it cannot sound without ${missing}`, async () => {
+          const { page, problems } = await openPage(hearing, url, (p) => p.evaluateOnNewDocument(hide));
+          assert.equal(await page.$eval('#status', (s) => s.textContent), 'SYS // OFFLINE');
+          assert.match(await page.$eval('#message', (m) => (m.hidden ? '' : m.textContent)), /needs WebAssembly and the Web Audio API's AudioWorklet/);
+          assert.deepEqual(await page.$$eval('#microphone, #demo', (b) => b.map((x) => x.disabled)), [true, true]);
+          await page.close();
+          assert.deepEqual(problems, []);
+        });
+      }
+
       it('says the microphone was refused, and the demo voice still plays', async (t) => {
         const refusing = await kind.refusing(browser, server.origin);
         try {
