@@ -1,6 +1,7 @@
 #include "FocusOrder.h"
 
 #include <algorithm>
+#include <iterator>
 
 FocusOrder::FocusOrder (std::vector<juce::Component*> s) : stops (std::move (s))
 {

@@ -108,7 +108,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     describe (masterSlider, "master");
     setupCaption (masterCaption, "OUTPUT LEVEL", juce::Justification::centred);
 
-    // The scale this instance was last shown at; kept from here on as the window changes.
+    // Tab and screen readers go strip by strip, as the panel reads; the window says whose it is.
     stops.push_back (&inputSlider);
     for (auto& strip : strips)
     {
@@ -121,6 +121,7 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     setTitle (processorRef.getName());
     setFocusContainerType (FocusContainerType::keyboardFocusContainer);
 
+    // The scale this instance was last shown at; kept from here on as the window changes.
     const auto saved = juce::jlimit (minScale, maxScale, (double) processorRef.apvts.state.getProperty (editorScaleProperty, 1.0));
     setResizable (true, true);
     setResizeLimits ((int) std::lround (width * minScale), (int) std::lround (height * minScale),

@@ -2,6 +2,7 @@
 
 #include "Cockpit.h"
 
+#include <algorithm>
 #include <cmath>
 
 ParameterSlider::ParameterSlider()
