@@ -17,6 +17,8 @@ add_library (halvorine STATIC
     source/editor/Cockpit.cpp
     source/editor/CockpitLookAndFeel.cpp
     source/editor/LedMeter.cpp
+    source/editor/FocusOrder.cpp
+    source/editor/ParameterSlider.cpp
     source/editor/Pod.cpp
     source/editor/Selector.cpp
     source/editor/HalvorineEditor.cpp)

@@ -34,4 +34,8 @@ namespace cockpit
 
     // JUCE's default monospaced typeface, plain, at `height` px.
     juce::Font monoFont (float height);
+
+    // The keyboard focus on a control: a line of the control's accent just inside `bounds`, with
+    // a faint glow inward as the thumbs and lights have; at least a pixel wide from 75 % up.
+    void drawFocusOutline (juce::Graphics&, juce::Rectangle<float> bounds, juce::Colour accent);
 }

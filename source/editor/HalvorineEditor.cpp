@@ -1,6 +1,7 @@
 #include "HalvorineEditor.h"
 
 #include "Cockpit.h"
+#include "FocusOrder.h"
 #include "core/Halvorine.h"
 
 namespace
@@ -107,6 +108,19 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     describe (masterSlider, "master");
     setupCaption (masterCaption, "OUTPUT LEVEL", juce::Justification::centred);
 
+    // Tab and screen readers go strip by strip, as the panel reads; the window says whose it is.
+    stops.push_back (&inputSlider);
+    for (auto& strip : strips)
+    {
+        stops.push_back (&strip.level);
+        stops.push_back (&strip.mode);
+        if (strip.hasSecond)
+            stops.push_back (&strip.second);
+    }
+    stops.push_back (&masterSlider);
+    setTitle (processorRef.getName());
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
+
     // The scale this instance was last shown at; kept from here on as the window changes.
     const auto saved = juce::jlimit (minScale, maxScale, (double) processorRef.apvts.state.getProperty (editorScaleProperty, 1.0));
     setResizable (true, true);
@@ -117,11 +131,14 @@ HalvorineEditor::HalvorineEditor (Halvorine& p)
     keepsScale = true;
 }
 
-// The look and feel goes first; then the members in reverse order: attachments before the
-// controls they bind, strips before the meters they point to, lnf last.
+// The look and feel goes first, and the Tab order (a focused control going passes the focus
+// on through it, which must not find the controls gone before it); then the members in reverse
+// order: attachments before the controls they bind, strips before the meters they point to,
+// lnf last.
 HalvorineEditor::~HalvorineEditor()
 {
     setLookAndFeel (nullptr);
+    stops.clear();
 }
 
 void HalvorineEditor::setupCaption (juce::Label& label, const juce::String& text, juce::Justification justification)
@@ -130,6 +147,7 @@ void HalvorineEditor::setupCaption (juce::Label& label, const juce::String& text
     label.setFont (cockpit::monoFont (10.5f));
     label.setColour (juce::Label::textColourId, cockpit::slate);
     label.setJustificationType (justification);
+    label.setAccessible (false);   // the control it stands by says as much by its name
     addAndMakeVisible (label);
 }
 
@@ -180,6 +198,22 @@ void HalvorineEditor::fillChoices (juce::ComboBox& box, const juce::String& para
         box.addItemList (choice->choices, 1);
         box.setTitle (choice->getName (64));
     }
+}
+
+std::unique_ptr<juce::ComponentTraverser> HalvorineEditor::createFocusTraverser()
+{
+    return std::make_unique<FocusOrder> (stops);
+}
+
+std::unique_ptr<juce::ComponentTraverser> HalvorineEditor::createKeyboardFocusTraverser()
+{
+    return std::make_unique<FocusOrder> (stops);
+}
+
+// A group named as the plug-in is.
+std::unique_ptr<juce::AccessibilityHandler> HalvorineEditor::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
 void HalvorineEditor::paint (juce::Graphics& g)

@@ -2,6 +2,7 @@
 
 #include "CockpitLookAndFeel.h"
 #include "LedMeter.h"
+#include "ParameterSlider.h"
 #include "Pod.h"
 #include "Selector.h"
 
@@ -17,7 +18,9 @@ class Halvorine;
 // mode selector and for Bloom and Pitch Evo a second selector) and the master section, laid out
 // at 1060 x 330 and drawn at any scale from 75 % to 200 % (the corner resizer keeps the
 // proportions); the scale is kept with the instance's state. Every control is bound to its
-// parameter; the meters follow the processor's published peaks.
+// parameter; the meters follow the processor's published peaks. The fourteen controls are the
+// window's only stops for Tab and for screen readers, strip by strip as the panel reads (input;
+// each engine's level, mode and second selector; master), each named by its parameter.
 class HalvorineEditor : public juce::AudioProcessorEditor
 {
 public:
@@ -26,6 +29,9 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    std::unique_ptr<juce::ComponentTraverser> createFocusTraverser() override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     static constexpr int width = 1060, height = 330;   // the layout's own size, at 100 %
     static constexpr double minScale = 0.75, maxScale = 2.0;
@@ -41,7 +47,7 @@ private:
     struct ModuleStrip
     {
         std::unique_ptr<Pod> pod;
-        juce::Slider level;
+        ParameterSlider level;
         LedMeter* meter = nullptr;   // owned by the editor's meters
         Selector mode;
         Selector second;             // voice texture for Bloom, pattern for Pitch Evo
@@ -67,12 +73,13 @@ private:
     CockpitLookAndFeel lnf;   // before every component it draws
     juce::TooltipWindow tooltips { this, 400 };
     Pod inputPod, masterPod;
-    juce::Slider inputSlider, masterSlider;
+    ParameterSlider inputSlider, masterSlider;
     std::unique_ptr<LedMeter> inputMeter;
     juce::Label inputCaption, masterCaption, subtitle, status;
     std::unique_ptr<SliderAttachment> inputAttachment, masterAttachment;
     std::vector<std::unique_ptr<LedMeter>> meters;   // the engine meters, in strip order
     std::array<ModuleStrip, 5> strips;
+    std::vector<juce::Component*> stops;   // the controls in Tab order
     bool keepsScale = false;   // set once the window has its first size
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HalvorineEditor)

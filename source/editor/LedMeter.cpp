@@ -7,6 +7,7 @@
 LedMeter::LedMeter (const std::atomic<float>* levelSource, juce::Colour litColour)
     : source (levelSource), colour (litColour)
 {
+    setAccessible (false);   // a screen reader would say its level thirty times a second
     startTimer (33);
 }
 

@@ -5,7 +5,8 @@
 #include <atomic>
 
 // A vertical LED-bar level meter on a -60 to 0 dB scale: instant rise, a fall of 0.86 per
-// 33 ms tick, the top two segments amber. It follows a peak the audio thread publishes.
+// 33 ms tick, the top two segments amber. It follows a peak the audio thread publishes, and is
+// hidden from screen readers.
 class LedMeter : public juce::Component, public juce::Timer
 {
 public:

@@ -5,6 +5,7 @@
 Pod::Pod (const juce::String& podTitle, juce::Colour podTitleColour, juce::Colour podLightColour)
     : title (podTitle), titleColour (podTitleColour), lightColour (podLightColour)
 {
+    setAccessible (false);   // its title is the controls' names already
 }
 
 Pod::~Pod() = default;

@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The framed panel behind each section of the editor: a rounded body with a title band, a
-// title, an indicator light and four corner rivets. It only paints.
+// title, an indicator light and four corner rivets. It only paints, and is no stop for a
+// screen reader.
 class Pod : public juce::Component
 {
 public:

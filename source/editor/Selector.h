@@ -6,6 +6,10 @@
 // whose double-click returns it to its default item. The second press of a double-click
 // usually lands while the menu the first one opened is up, which keeps the press from the box
 // (the menu closes on it): the selector listens to every press while its menu is up to hear it.
+// From the keyboard: Up and Down (Left and Right) the previous and next choice, Home and End the
+// first and last, Return or Space opens the menu. A screen reader hears its title (the
+// parameter's name) as its name and its choice as its value. While it has the keyboard focus it
+// draws the focus outline over itself.
 class Selector : public juce::ComboBox
 {
 public:
@@ -15,6 +19,9 @@ public:
 
     void showPopup() override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
 private:
     void pressWhileOpen (const juce::MouseEvent&);
