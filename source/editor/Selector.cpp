@@ -121,8 +121,9 @@ bool Selector::keyPressed (const juce::KeyPress& key)
 
     const int last = getNumItems() - 1, index = getSelectedItemIndex();
     int choice = -1;
-    if (code == K::upKey || code == K::leftKey)     choice = std::max (index - 1, 0);
-    if (code == K::downKey || code == K::rightKey)  choice = std::min (index + 1, last);
+    // Up and Right step on to the next choice, as they step a fader up; Down and Left back.
+    if (code == K::upKey || code == K::rightKey)    choice = std::min (index + 1, last);
+    if (code == K::downKey || code == K::leftKey)   choice = std::max (index - 1, 0);
     if (code == K::homeKey)                         choice = 0;
     if (code == K::endKey)                          choice = last;
     if (choice < 0)

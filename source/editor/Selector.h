@@ -6,7 +6,7 @@
 // whose double-click returns it to its default item. The second press of a double-click
 // usually lands while the menu the first one opened is up, which keeps the press from the box
 // (the menu closes on it): the selector listens to every press while its menu is up to hear it.
-// From the keyboard: Up and Down (Left and Right) the previous and next choice, Home and End the
+// From the keyboard: Up and Down (Right and Left) the next and previous choice, Home and End the
 // first and last, Return or Space opens the menu. A screen reader hears its title (the
 // parameter's name) as its name and its choice as its value. While it has the keyboard focus it
 // draws the focus outline over itself.

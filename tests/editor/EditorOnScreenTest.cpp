@@ -239,8 +239,8 @@ TEST (EditorOnScreen, keysMoveTheFocusedControlInOneGestureEach)
         { params::evoLevel,   30.0f,  KeyPress (KeyPress::pageDownKey),          "20.0" },
         { params::ghostLevel, 80.0f,  KeyPress (KeyPress::endKey),               "100.0" },
         { params::glitchLevel, 7.0f,  KeyPress (KeyPress::deleteKey),            "60.0" },
-        { params::droneMode,   0.0f,  KeyPress (KeyPress::downKey),              "Cluster" },
-        { params::droneMode,   2.0f,  KeyPress (KeyPress::upKey),                "Cluster" },
+        { params::droneMode,   0.0f,  KeyPress (KeyPress::upKey),                "Cluster" },
+        { params::droneMode,   2.0f,  KeyPress (KeyPress::downKey),              "Cluster" },
         { params::ghostMode,   2.0f,  KeyPress (KeyPress::homeKey),              "Long Wash" },
         { params::evoPattern,  1.0f,  KeyPress (KeyPress::endKey),               "Mirror" },
     };
