@@ -250,6 +250,10 @@ TEST_F (RendererTest, commandLineToolListsParametersRendersAndFails)
         EXPECT_TRUE (process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr));
         output = process.readAllProcessOutput();
         process.waitForProcessToFinish (60000);
+        // JUCE's reader on Windows stops at an empty pipe once the child is seen to have ended;
+        // under wine, on a loaded machine, the child's last output can reach the pipe after that:
+        // what is left is read once it has ended.
+        output += process.readAllProcessOutput();
         return (int) process.getExitCode();
     };
 
