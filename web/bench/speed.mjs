@@ -7,15 +7,14 @@
 //
 //   node web/bench/speed.mjs SITE VOICE.wav [--seconds N] [--runtimes node,chromium,firefox] [--modules a.wasm,b.wasm]
 
-import { createServer } from 'node:http';
-import { readFileSync } from 'node:fs';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, dirname, extname, basename } from 'node:path';
+import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Halvorine } from '../module/halvorine.mjs';
 import { readWav } from '../module/wav.mjs';
 import { measure } from './measure.mjs';
+import { serve } from '../node/server.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const [site, voicePath, ...rest] = process.argv.slice(2);
@@ -45,22 +44,10 @@ if (runtimes.includes('node')) {
 const browsers = runtimes.filter((r) => r !== 'node');
 if (browsers.length > 0) {
   const { default: puppeteer } = await import('puppeteer-core');
-  const types = { '.html': 'text/html', '.mjs': 'text/javascript', '.wasm': 'application/wasm', '.wav': 'audio/wav' };
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, 'http://localhost').pathname;
-    const file = path === '/bench/voice.wav' ? voicePath
-      : path.startsWith('/bench/') ? join(here, basename(path))
-      : join(site, basename(path));
-    try {
-      const body = readFileSync(file);
-      response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream',
-                                'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' }).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((done) => server.listen(0, '127.0.0.1', done));
-  const address = `http://127.0.0.1:${server.address().port}`;
+  const page = (name) => readFileSync(join(here, name));
+  const server = await serve(site, {
+    fixtures: new Map([['speed.html', page('speed.html')], ['measure.mjs', page('measure.mjs')], ['voice.wav', voiceBytes]]),
+    headers: { 'Cross-Origin-Opener-Policy': 'same-origin', 'Cross-Origin-Embedder-Policy': 'require-corp' } });
   const profile = mkdtempSync(join(tmpdir(), 'halvorine-speed-'));
   try {
     for (const runtime of browsers) {
@@ -70,21 +57,21 @@ if (browsers.length > 0) {
             args: ['--no-sandbox', '--no-first-run', '--disable-background-networking'] });
       try {
         for (const module of modules) {
-          const page = await browser.newPage();
-          await page.goto(`${address}/bench/speed.html?module=${module}&seconds=${seconds}`);
-          await page.waitForFunction(() => document.getElementById('result').textContent.startsWith('{'), { timeout: 0, polling: 500 });
-          const figures = JSON.parse(await page.$eval('#result', (e) => e.textContent));
+          const tab = await browser.newPage();
+          await tab.goto(`${server.origin}/fixtures/speed.html?module=${module}&seconds=${seconds}`);
+          await tab.waitForFunction(() => document.getElementById('result').textContent.startsWith('{'), { timeout: 0, polling: 500 });
+          const figures = JSON.parse(await tab.$eval('#result', (e) => e.textContent));
           if (figures.error)
             throw new Error(`${runtime}, ${module}: ${figures.error}`);
           report(runtime, module, figures);
-          await page.close();
+          await tab.close();
         }
       } finally {
         await browser.close();
       }
     }
   } finally {
-    server.close();
+    await server.close();
     rmSync(profile, { recursive: true, force: true });
   }
 }

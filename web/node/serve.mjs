@@ -3,30 +3,8 @@
 //
 //   node web/node/serve.mjs FOLDER [PORT]
 
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { serve } from './server.mjs';
 
 const [folder = '.', port = '8000'] = process.argv.slice(2);
-const root = resolve(folder);
-const types = {
-  '.html': 'text/html; charset=utf-8', '.css': 'text/css; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8', '.wasm': 'application/wasm', '.ttf': 'font/ttf', '.wav': 'audio/wav',
-  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png',
-};
-
-const server = createServer(async (request, response) => {
-  const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-  const file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
-  if (file !== root && !file.startsWith(root + sep)) {
-    response.writeHead(403).end();
-    return;
-  }
-  try {
-    const body = await readFile(file);
-    response.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' }).end(body);
-  } catch {
-    response.writeHead(404, { 'Content-Type': 'text/plain' }).end('not found');
-  }
-});
-server.listen(Number(port), '127.0.0.1', () => console.log(`the page: http://127.0.0.1:${server.address().port}/`));
+const { origin } = await serve(folder, { port });
+console.log(`the page: ${origin}/`);

@@ -19,7 +19,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Halvorine } from '../module/halvorine.mjs';
 import { readWav } from '../module/wav.mjs';
-import { serve } from './support/serve.mjs';
+import { serve } from '../node/server.mjs';
 import { browsers, openPage } from './support/browsers.mjs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -148,7 +148,7 @@ function assertHoldsSound(wav, rate, seconds, what) {
   }
 }
 
-const server = await serve(site, fixtures);
+const server = await serve(site, { fixtures, log: true });
 
 describe('the page in the browsers', { concurrency: false }, () => {
   after(() => server.close());

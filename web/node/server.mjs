@@ -1,5 +1,7 @@
-// A static server for the page's tests, on 127.0.0.1 at a free port: the built site as it is, and
-// beside it, under /fixtures/, files a test made (its inputs), from memory.
+// A static server on this machine alone (127.0.0.1): a folder (the built page) as it is, with its
+// files' types, and beside it, under /fixtures/, files given from memory (a test's inputs, a
+// measurement's page). The page itself, the page's tests and its speed measurement all serve
+// through it.
 
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -11,16 +13,18 @@ const types = {
   '.txt': 'text/plain; charset=utf-8', '.png': 'image/png',
 };
 
-// folder: the site; fixtures: a Map of name to bytes. Resolves to { origin, requests, close }, where
-// requests lists every path asked for with its status.
-export function serve(folder, fixtures = new Map()) {
+// folder: the site; port: 0 for a free one; fixtures: a Map of name to bytes; headers: added to
+// every answer; log: keep every path asked for with its status in `requests`. Resolves to
+// { origin, requests, close }.
+export function serve(folder, { port = 0, fixtures = new Map(), headers = {}, log = false } = {}) {
   const root = resolve(folder);
   const requests = [];
   const server = createServer(async (request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname);
     const answer = (status, type, body) => {
-      requests.push({ path, status });
-      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
+      if (log)
+        requests.push({ path, status });
+      response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store', ...headers }).end(body);
     };
     if (path.startsWith('/fixtures/')) {
       const body = fixtures.get(path.slice('/fixtures/'.length));
@@ -37,7 +41,7 @@ export function serve(folder, fixtures = new Map()) {
   });
   return new Promise((done, failed) => {
     server.once('error', failed);
-    server.listen(0, '127.0.0.1', () => done({
+    server.listen(Number(port), '127.0.0.1', () => done({
       origin: `http://127.0.0.1:${server.address().port}`,
       requests,
       close: () => new Promise((closed) => { server.closeAllConnections?.(); server.close(closed); }),
