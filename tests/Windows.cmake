@@ -59,6 +59,13 @@ add_test (NAME clap_editor
             $<TARGET_FILE:halvorine_clap_tests> ${PROJECT_SOURCE_DIR}/tests/system/with-display)
 set_tests_properties (clap_editor PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL ON)
 
+# The public validator, pluginval, cross-built for Windows with this JUCE and its mends (scripts/pluginval
+# --windows --build-only, as the test command does; cached), on the Windows VST3 at strictness 10
+# with its editor tests on virtual displays: the default order and the ten seeds of the Linux runs,
+# side by side.
+add_test (NAME pluginval_windows_vst3 COMMAND ${PROJECT_SOURCE_DIR}/scripts/pluginval --windows ${PROJECT_BINARY_DIR})
+set_tests_properties (pluginval_windows_vst3 PROPERTIES LABELS host TIMEOUT 1800 COST 90)
+
 # The renderer with the file names a Windows user types, and what it refuses.
 add_test (NAME windows_paths
     COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-paths $<TARGET_FILE:halvorine-render>
