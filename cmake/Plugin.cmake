@@ -22,7 +22,8 @@ endif()
 
 juce_add_plugin (Halvorine
     PRODUCT_NAME "Halvorine"
-    COMPANY_NAME "Halvorine Project"
+    COMPANY_NAME "${HALVORINE_COMPANY}"
+    COMPANY_COPYRIGHT "${HALVORINE_COPYRIGHT}"
     COMPANY_WEBSITE "https://halvorine.example"
     DESCRIPTION "Turns a voice into a layered ambient texture"
     PLUGIN_MANUFACTURER_CODE Hvpj
@@ -64,6 +65,11 @@ foreach (target clap_juce_extensions clap clap-helpers)
     set_target_properties (${target} PROPERTIES INTERFACE_SYSTEM_INCLUDE_DIRECTORIES "${dirs}")
 endforeach()
 add_dependencies (Halvorine_All Halvorine_CLAP)
+
+# What Windows shows of each file in its properties (Windows alone).
+halvorine_version_resource (Halvorine_VST3 "Halvorine VST3 plug-in")
+halvorine_version_resource (Halvorine_CLAP "Halvorine CLAP plug-in")
+halvorine_version_resource (Halvorine_Standalone "Halvorine Standalone app")
 
 # A plug-in exports its entry points and nothing else, so two plug-ins in one host never bind to
 # each other's symbols. Hidden visibility hides the code compiled here; the version scripts also

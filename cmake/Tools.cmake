@@ -1,9 +1,10 @@
 # The command-line tools, and the renderer's manual page.
 
-# halvorine_add_tool (NAME SOURCES... [HOSTING]): an executable of the system's library and the
-# tools' shared code, on the shipping JUCE, or with HOSTING on the JUCE that loads plug-ins.
-function (halvorine_add_tool name)
-    cmake_parse_arguments (PARSE_ARGV 1 arg "HOSTING" "" "")
+# halvorine_add_tool (NAME DESCRIPTION SOURCES... [HOSTING]): an executable of the system's library
+# and the tools' shared code, on the shipping JUCE, or with HOSTING on the JUCE that loads plug-ins;
+# DESCRIPTION is what Windows shows it as.
+function (halvorine_add_tool name description)
+    cmake_parse_arguments (PARSE_ARGV 2 arg "HOSTING" "" "")
     add_executable (${name} ${arg_UNPARSED_ARGUMENTS})
     if (arg_HOSTING)
         set (juce halvorine_juce_hosting)
@@ -15,14 +16,15 @@ function (halvorine_add_tool name)
         # UTF-8 file names on the command line and in the C library's calls, as on Linux.
         target_sources (${name} PRIVATE "${PROJECT_SOURCE_DIR}/resources/windows/utf8.rc")
     endif()
+    halvorine_version_resource (${name} "${description}")
 endfunction()
 
-halvorine_add_tool (halvorine-render tools/render/main.cpp)
-halvorine_add_tool (halvorine-snapshot tools/snapshot/main.cpp)
-halvorine_add_tool (halvorine-state tools/state/main.cpp)
-halvorine_add_tool (halvorine-compare tools/compare/main.cpp)
+halvorine_add_tool (halvorine-render "Halvorine offline renderer" tools/render/main.cpp)
+halvorine_add_tool (halvorine-snapshot "Halvorine editor snapshot" tools/snapshot/main.cpp)
+halvorine_add_tool (halvorine-state "Halvorine saved-state reader" tools/state/main.cpp)
+halvorine_add_tool (halvorine-compare "Halvorine render comparison" tools/compare/main.cpp)
 if (NOT WIN32)   # the host battery hosts Linux's formats (the VST3 on Windows: the tests' host)
-halvorine_add_tool (halvorine-validate tools/validate/main.cpp tools/validate/Battery.cpp tools/support/AllocationCounter.cpp
+halvorine_add_tool (halvorine-validate "Halvorine host battery" tools/validate/main.cpp tools/validate/Battery.cpp tools/support/AllocationCounter.cpp
                     HOSTING)
 target_compile_definitions (halvorine-validate PRIVATE HALVORINE_LV2_URI="${HALVORINE_LV2_URI}")
 endif()

@@ -88,6 +88,33 @@ add_test (NAME windows_binaries
             $<TARGET_FILE:Halvorine_Standalone> $<TARGET_FILE:halvorine-render>)
 set_tests_properties (windows_binaries PROPERTIES LABELS host)
 
+# Every file that ships or that the build makes for a user (the plug-ins, the app, the tools, the
+# installer) carries the project's version information, read back through Windows' version.dll
+# (one process: each start under wine costs seconds). The installer is the build's target
+# windows_package's, as for windows_installer.
+halvorine_wine_path (app "${artefacts}/Standalone/Halvorine.exe")
+halvorine_wine_path (snapshot_tool "${PROJECT_BINARY_DIR}/halvorine-snapshot.exe")
+halvorine_wine_path (compare "${PROJECT_BINARY_DIR}/halvorine-compare.exe")
+halvorine_wine_path (setup "${PROJECT_BINARY_DIR}/${HALVORINE_WINDOWS_PACKAGE}-setup.exe")
+add_executable (halvorine_version_tests windows/VersionInfoTest.cpp)
+target_link_libraries (halvorine_version_tests PRIVATE gtest gtest_main version halvorine_warnings)
+target_compile_definitions (halvorine_version_tests PRIVATE
+    HALVORINE_VERSION="${PROJECT_VERSION}"
+    HALVORINE_COMPANY="${HALVORINE_COMPANY}"
+    HALVORINE_COPYRIGHT="${HALVORINE_COPYRIGHT}"
+    HALVORINE_VST3_PATH="${vst3}"
+    HALVORINE_CLAP_PATH="${clap}"
+    HALVORINE_APP_PATH="${app}"
+    HALVORINE_RENDER_PATH="${render}"
+    HALVORINE_SNAPSHOT_PATH="${snapshot_tool}"
+    HALVORINE_STATE_PATH="${state}"
+    HALVORINE_COMPARE_PATH="${compare}"
+    HALVORINE_SETUP_PATH="${setup}")
+add_dependencies (halvorine_version_tests Halvorine_VST3 Halvorine_CLAP Halvorine_Standalone
+                  halvorine-render halvorine-snapshot halvorine-state halvorine-compare)
+add_test (NAME windows_version_info COMMAND halvorine_version_tests --gtest_brief=1)
+set_tests_properties (windows_version_info PROPERTIES LABELS host)
+
 # The editor under wine: drawn into a PNG by the snapshot tool, at its size (docs/editor-windows.png
 # is one).
 halvorine_wine_path (snapshot "${PROJECT_BINARY_DIR}/editor-snapshot.png")

@@ -1,7 +1,8 @@
 ; The Windows installer: the VST3 and the CLAP where hosts look (Common Files\VST3 and \CLAP), the
 ; app and the renderer in Program Files\Halvorine, a Start-menu entry, and an uninstaller that
-; removes what was installed and nothing else. makensis is given VERSION, STAGE (the folder laid
-; out as the zip is) and OUTFILE.
+; removes what was installed and nothing else. makensis is given VERSION (and VERSION_NUMBERS, its
+; four numbers), COMPANY, COPYRIGHT, STAGE (the folder laid out as the zip is), OUTFILE and
+; OUTNAME (its name without ".exe").
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -24,6 +25,20 @@ BrandingText "Halvorine ${VERSION}"
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
+
+; The version information Windows shows in the installer's properties, as the binaries carry theirs
+; (resources/windows/version.rc.in). The uninstaller is made of the installer's own program and
+; carries the same: "setup" says what both are.
+VIProductVersion "${VERSION_NUMBERS}"
+VIFileVersion "${VERSION_NUMBERS}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "Halvorine"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "${COPYRIGHT}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "Halvorine setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "OriginalFilename" "${OUTNAME}.exe"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "InternalName" "${OUTNAME}"
 
 Function .onInit
     SetShellVarContext all
@@ -58,7 +73,7 @@ Section "Halvorine"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Halvorine"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Halvorine Project"
+    WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Halvorine.exe"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
