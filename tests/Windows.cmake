@@ -131,3 +131,12 @@ add_test (NAME windows_installer
             "${PROJECT_BINARY_DIR}/${HALVORINE_WINDOWS_PACKAGE}-setup.exe" "${PROJECT_BINARY_DIR}/${HALVORINE_WINDOWS_PACKAGE}.zip"
             $<TARGET_FILE:halvorine-render> ${PROJECT_SOURCE_DIR}/resources/demo/Singer1.wav)
 set_tests_properties (windows_installer PROPERTIES LABELS host TIMEOUT 300)
+
+# The Standalone app as a Windows user starts it: installed by the installer in a Windows of its
+# own, started from its Start-menu entry on a virtual display, a preset chosen from its menu; its
+# settings in the user's application data keep the preset and the audio settings across runs, and
+# a damaged settings file is replaced by a fresh one.
+add_test (NAME windows_app
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-app
+            "${PROJECT_BINARY_DIR}/${HALVORINE_WINDOWS_PACKAGE}-setup.exe" $<TARGET_FILE:halvorine-state>)
+set_tests_properties (windows_app PROPERTIES LABELS host TIMEOUT 300)
