@@ -68,6 +68,8 @@ Section "Halvorine"
     SetOutPath "${CLAP_DIR}"
     File "${STAGE}\CLAP\Halvorine.clap"
 
+    # The shortcut starts the app in its own folder (the folder last written to is what it takes).
+    SetOutPath "$INSTDIR"
     CreateShortcut "$SMPROGRAMS\Halvorine.lnk" "$INSTDIR\Halvorine.exe"
 
     WriteUninstaller "$INSTDIR\Uninstall.exe"
