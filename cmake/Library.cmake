@@ -38,6 +38,10 @@ target_link_libraries (halvorine-sound-check PRIVATE halvorine_sound halvorine_w
 # Audio files are read and written through libsndfile; every tool parses its arguments with CLI11.
 pkg_check_modules (SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 if (WIN32)
+    # The Windows libsndfile (scripts/windows-deps) is a static library: the codecs it calls
+    # (libFLAC, libvorbisenc, libvorbis, libopus, libogg) follow it on every link line, in the
+    # order pkg-config gives for a static link.
+    set_target_properties (PkgConfig::SNDFILE PROPERTIES INTERFACE_LINK_LIBRARIES "${SNDFILE_STATIC_LDFLAGS}")
     # CLI11 is headers alone; a Windows build takes Debian's copy of them, without the rest of the
     # building machine's headers beside them.
     find_file (HALVORINE_CLI11_HEADER CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)

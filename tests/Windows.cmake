@@ -66,19 +66,21 @@ set_tests_properties (clap_editor PROPERTIES LABELS host TIMEOUT 300 RUN_SERIAL 
 add_test (NAME pluginval_windows_vst3 COMMAND ${PROJECT_SOURCE_DIR}/scripts/pluginval --windows ${PROJECT_BINARY_DIR})
 set_tests_properties (pluginval_windows_vst3 PROPERTIES LABELS host TIMEOUT 1800 COST 90)
 
-# The renderer with the file names a Windows user types, and what it refuses.
+# The renderer with the file names a Windows user types, and what it refuses (its FLAC, Ogg and
+# Opus inputs made by the Windows build of halvorine_transcode).
 add_test (NAME windows_paths
     COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-paths $<TARGET_FILE:halvorine-render>
-            ${PROJECT_SOURCE_DIR}/resources/demo/Singer1.wav)
+            ${PROJECT_SOURCE_DIR}/resources/demo/Singer1.wav $<TARGET_FILE:halvorine_transcode>)
 set_tests_properties (windows_paths PROPERTIES LABELS host)
 
 # The Windows renderer against the Linux one (given by scripts/cross-windows when the Linux build
-# is there, as in the test command) on the whole render set.
-set (HALVORINE_LINUX_BUILD "" CACHE PATH "A Linux build of this source (its renderer and halvorine-compare), for the render comparison")
+# is there, as in the test command) on the whole render set and on FLAC, Ogg Vorbis and Opus.
+set (HALVORINE_LINUX_BUILD "" CACHE PATH "A Linux build of this source with its tests (its renderer, halvorine-compare and halvorine_transcode), for the render comparison")
 if (HALVORINE_LINUX_BUILD)
     add_test (NAME windows_renders
         COMMAND ${PROJECT_SOURCE_DIR}/tests/system/check-windows-renders "${HALVORINE_LINUX_BUILD}/halvorine-render"
-                $<TARGET_FILE:halvorine-render> "${HALVORINE_LINUX_BUILD}/halvorine-compare")
+                $<TARGET_FILE:halvorine-render> "${HALVORINE_LINUX_BUILD}/halvorine-compare"
+                "${HALVORINE_LINUX_BUILD}/tests/halvorine_transcode")
     set_tests_properties (windows_renders PROPERTIES LABELS host TIMEOUT 900)
 endif()
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -209,17 +211,14 @@ TEST_F (RendererTest, readsTheEncodingsAUserMayHave)
                            Case { "float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT },
                            Case { "deep.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 },
                            Case { "old.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16 },
-                           Case { "voice.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS } })
+                           Case { "voice.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS },
+                           Case { "voice.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS } })
     {
         const auto in = folder.getChildFile (c.name);
         SF_INFO info {};
         info.samplerate = 16000;
         info.channels = 1;
         info.format = c.format;
-       #ifdef _WIN32
-        if ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC || (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_OGG)
-            continue;   // the Windows build's libsndfile has no FLAC and no Ogg
-       #endif
         SNDFILE* f = sf_open (in.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
         ASSERT_NE (f, nullptr) << c.name << ": " << sf_strerror (nullptr);
         std::vector<float> tone (8000);
@@ -236,6 +235,54 @@ TEST_F (RendererTest, readsTheEncodingsAUserMayHave)
         EXPECT_EQ (reader->sampleRate, 16000.0) << c.name;
         EXPECT_EQ (reader->lengthInSamples, 8000) << c.name;
     }
+}
+
+// A .flac holds the float render at 24 bits: each sample x as round (x * 2^23), clipped to
+// -2^23 .. 2^23 - 1 (libsndfile's scaling of floats into 24-bit FLAC), which reads back divided
+// by 2^23. The master at +12 dB lifts the render past full scale, so the clipping is held too.
+TEST_F (RendererTest, aFlacHoldsTheFloatRenderAt24Bits)
+{
+    const auto in = writeWav ("in.wav", 1, 32000, 16000);
+    auto readAll = [this] (const char* name, SF_INFO& info)
+    {
+        SNDFILE* f = sf_open (folder.getChildFile (name).getFullPathName().toRawUTF8(), SFM_READ, &info);
+        EXPECT_NE (f, nullptr) << name << ": " << sf_strerror (nullptr);
+        std::vector<float> samples ((size_t) (info.frames * info.channels));
+        if (f != nullptr)
+        {
+            EXPECT_EQ (sf_readf_float (f, samples.data(), info.frames), info.frames) << name;
+            sf_close (f);
+        }
+        return samples;
+    };
+
+    for (const char* name : { "out.wav", "out.flac" })
+    {
+        auto o = options (in, name);
+        o.settings = { "master=12" };
+        o.tailSeconds = 0.5;
+        const auto error = render::renderFile (o);
+        ASSERT_FALSE (error) << name << ": " << *error;
+    }
+    SF_INFO wavInfo {}, flacInfo {};
+    const auto wav = readAll ("out.wav", wavInfo);
+    const auto flac = readAll ("out.flac", flacInfo);
+    EXPECT_EQ (flacInfo.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+    EXPECT_EQ (flacInfo.samplerate, 32000);
+    EXPECT_EQ (flacInfo.channels, 2);
+    ASSERT_EQ (flacInfo.frames, 16000 + 16000);
+    ASSERT_EQ (wav.size(), flac.size());
+
+    int clipped = 0, differ = 0;
+    for (size_t i = 0; i < wav.size(); ++i)
+    {
+        const double scaled = std::nearbyint ((double) wav[i] * 8388608.0);
+        clipped += scaled > 8388607.0 || scaled < -8388608.0;
+        const auto expected = (float) (std::clamp (scaled, -8388608.0, 8388607.0) / 8388608.0);
+        differ += flac[i] != expected;
+    }
+    EXPECT_EQ (differ, 0) << "of " << wav.size() << " samples";
+    EXPECT_GT (clipped, 0) << "the render never passed full scale: the clipping went untested";
 }
 
 TEST_F (RendererTest, commandLineToolListsParametersRendersAndFails)

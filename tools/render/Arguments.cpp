@@ -28,8 +28,8 @@ namespace
 
     void describe (CLI::App& app, Given& given)
     {
-        app.description ("Renders the audio file IN (mono or stereo: WAV, including u-law and A-law, AIFF, FLAC or\n"
-                         "Ogg) through Halvorine into OUT, at IN's sample rate, followed by a tail of silence.\n"
+        app.description ("Renders the audio file IN (mono or stereo: WAV, including u-law and A-law, AIFF, FLAC, Ogg\n"
+                         "Vorbis or Opus) through Halvorine into OUT, at IN's sample rate, followed by a tail of silence.\n"
                          "OUT's extension names its format: .wav or .aiff (32-bit float) or .flac (24-bit);\n"
                          "- streams a WAV to standard output. OUT is replaced only by a complete render.");
         commandline::addStandardFlags (app);

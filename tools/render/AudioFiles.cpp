@@ -208,22 +208,6 @@ namespace
         return 0;
     }
 
-    // Whether this build's libsndfile has the major format (the Windows build's has no FLAC).
-    bool canWrite (int format)
-    {
-        int count = 0;
-        sf_command (nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-        for (int i = 0; i < count; ++i)
-        {
-            SF_FORMAT_INFO info {};
-            info.format = i;
-            sf_command (nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
-            if (info.format == (format & SF_FORMAT_TYPEMASK))
-                return true;
-        }
-        return false;
-    }
-
     bool writeAll (int descriptor, const char* data, size_t size)
     {
         while (size > 0)
@@ -376,9 +360,6 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
     if (format == 0)
         return "cannot write " + path + ": unknown format " + juce::File::createFileWithoutCheckingPath (written).getFileExtension().quoted()
                + " (use .wav, .aiff or .flac, or - for a WAV on standard output)";
-    if (format != wavFormat && ! canWrite (format))
-        return "cannot write " + path + ": this build cannot write " + juce::File::createFileWithoutCheckingPath (written).getFileExtension()
-               + " files (use .wav or .aiff, or - for a WAV on standard output)";
     if (format == wavFormat && totalFrames > maxWavFrames)
         return "cannot write " + path + ": too long for a WAV (4 GiB at most; use .flac)";
 
