@@ -149,18 +149,23 @@ namespace childrun
         return result;
     }
 
+    // The events interrupt sends reach this process too, while it is on the child's console: the
+    // one sent is let go by, any other ends it as it would have.
+    inline volatile LONG eventsToLetPass = 0;
+
+    inline BOOL WINAPI letSentEventPass (DWORD event)
+    {
+        return (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) && InterlockedDecrement (&eventsToLetPass) >= 0;
+    }
+
     // Sends Ctrl+C or Ctrl+Break to a child started with a console of its own, as that console's
     // user does with the keyboard: to every program on it. This one joins it for the moment
     // (leaving its own, if it had one, and joining its parent's again afterwards; CTest reads the
-    // tests' output through pipes, which stay) and lets that one event pass. False when the
-    // event could not be sent, GetLastError() saying why.
+    // tests' output through pipes, which stay). False when the event could not be sent,
+    // GetLastError() saying why.
     inline bool interrupt (const Child& child, DWORD event)
     {
-        static volatile LONG toLetPass = 0;
-        static const bool handling = SetConsoleCtrlHandler ([] (DWORD e) -> BOOL
-        {
-            return (e == CTRL_C_EVENT || e == CTRL_BREAK_EVENT) && InterlockedDecrement (&toLetPass) >= 0;
-        }, TRUE) != 0;
+        static const bool handling = SetConsoleCtrlHandler (letSentEventPass, TRUE) != 0;
         if (! handling)
             return false;
 
@@ -168,7 +173,7 @@ namespace childrun
         FreeConsole();
         if (! AttachConsole (child.pid))
             return false;
-        InterlockedExchange (&toLetPass, 1);
+        InterlockedExchange (&eventsToLetPass, 1);
         const bool sent = GenerateConsoleCtrlEvent (event, 0) != 0;
         const auto error = GetLastError();
         FreeConsole();

@@ -109,7 +109,7 @@ namespace
     }
 
     // mkstemp's file, made so that it can be deleted while it is open (by the console handler
-    // above). The C library's own opens a file that cannot.
+    // above). The C library's own opens a file that cannot. GetLastError() says why it failed.
     int makeTemporaryFile (std::string& pattern)
     {
         const auto stem = pattern.size() - 6;
@@ -129,7 +129,6 @@ namespace
             {
                 if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
                     continue;
-                errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
                 return -1;
             }
             const int descriptor = _open_osfhandle ((intptr_t) handle, _O_RDWR | _O_BINARY);
@@ -140,7 +139,7 @@ namespace
             }
             return descriptor;
         }
-        errno = EEXIST;
+        SetLastError (ERROR_FILE_EXISTS);
         return -1;
     }
    #endif
@@ -512,10 +511,11 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
        #ifdef _WIN32
         AcquireSRWLockExclusive (&pendingLock);
         descriptor = makeTemporaryFile (pattern);
+        const auto reason = lastWindowsError();
        #else
         descriptor = ::mkstemp (pattern.data());
-       #endif
         const auto reason = lastError();
+       #endif
         if (descriptor >= 0)
         {
             temporary = pattern;
