@@ -36,12 +36,11 @@ namespace
                 return {};
             EXPECT_TRUE (renderUnderWay ("out.wav"));
 
-            if (! childrun::interrupt (child, event))
+            if (const auto failed = childrun::interrupt (child, event); ! failed.empty())
             {
-                const auto error = GetLastError();
                 TerminateProcess (child.process, 1);
                 childrun::finish (child);
-                return "GenerateConsoleCtrlEvent failed (error " + std::to_string (error) + ")";
+                return failed;
             }
 
             const auto r = childrun::finish (child);

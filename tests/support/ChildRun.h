@@ -27,6 +27,7 @@ namespace childrun
         HANDLE process = nullptr;
         DWORD pid = 0;
         HANDLE outPipe = nullptr, errPipe = nullptr;
+        std::string failure;   // why it did not start
     };
 
     inline std::wstring wide (const std::string& utf8)
@@ -74,7 +75,10 @@ namespace childrun
         SECURITY_ATTRIBUTES inherited { sizeof inherited, nullptr, TRUE };
         HANDLE outWrite = nullptr, errWrite = nullptr;
         if (! CreatePipe (&child.outPipe, &outWrite, &inherited, 0) || ! CreatePipe (&child.errPipe, &errWrite, &inherited, 0))
+        {
+            child.failure = "CreatePipe failed (error " + std::to_string (GetLastError()) + ")";
             return child;
+        }
         SetHandleInformation (child.outPipe, HANDLE_FLAG_INHERIT, 0);
         SetHandleInformation (child.errPipe, HANDLE_FLAG_INHERIT, 0);
         const HANDLE nul = CreateFileW (L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
@@ -100,6 +104,8 @@ namespace childrun
             child.process = info.hProcess;
             child.pid = info.dwProcessId;
         }
+        else
+            child.failure = "CreateProcessW failed (error " + std::to_string (GetLastError()) + ")";
         CloseHandle (outWrite);
         CloseHandle (errWrite);
         CloseHandle (nul);
@@ -119,6 +125,7 @@ namespace childrun
         Result result;
         if (child.process == nullptr)
         {
+            result.err = child.failure;
             for (auto pipe : { child.outPipe, child.errPipe })
                 if (pipe != nullptr)
                     CloseHandle (pipe);
@@ -144,6 +151,8 @@ namespace childrun
         DWORD code = 0;
         if (! killed && GetExitCodeProcess (child.process, &code))
             result.status = (int) code;
+        else if (! killed)
+            result.err += "GetExitCodeProcess failed (error " + std::to_string (GetLastError()) + ")";
         CloseHandle (child.process);
         child = {};
         return result;
@@ -161,26 +170,24 @@ namespace childrun
     // Sends Ctrl+C or Ctrl+Break to a child started with a console of its own, as that console's
     // user does with the keyboard: to every program on it. This one joins it for the moment
     // (leaving its own, if it had one, and joining its parent's again afterwards; CTest reads the
-    // tests' output through pipes, which stay). False when the event could not be sent,
-    // GetLastError() saying why.
-    inline bool interrupt (const Child& child, DWORD event)
+    // tests' output through pipes, which stay). Empty when sent; otherwise what failed.
+    inline std::string interrupt (const Child& child, DWORD event)
     {
         static const bool handling = SetConsoleCtrlHandler (letSentEventPass, TRUE) != 0;
         if (! handling)
-            return false;
+            return "SetConsoleCtrlHandler failed (error " + std::to_string (GetLastError()) + ")";
 
         const bool hadConsole = GetConsoleCP() != 0;
         FreeConsole();
         if (! AttachConsole (child.pid))
-            return false;
+            return "AttachConsole failed (error " + std::to_string (GetLastError()) + ")";
         InterlockedExchange (&eventsToLetPass, 1);
         const bool sent = GenerateConsoleCtrlEvent (event, 0) != 0;
         const auto error = GetLastError();
         FreeConsole();
         if (hadConsole)
             AttachConsole (ATTACH_PARENT_PROCESS);
-        SetLastError (error);
-        return sent;
+        return sent ? std::string() : "GenerateConsoleCtrlEvent failed (error " + std::to_string (error) + ")";
     }
 
     inline Result run (const std::string& tool, const std::vector<std::string>& args, const std::string& folder)
