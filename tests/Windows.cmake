@@ -14,24 +14,40 @@ endfunction()
 set (artefacts "${PROJECT_BINARY_DIR}/Halvorine_artefacts/${CMAKE_BUILD_TYPE}")
 halvorine_wine_path (vst3 "${artefacts}/VST3/Halvorine.vst3/Contents/x86_64-win/Halvorine.vst3")
 halvorine_wine_path (render "${PROJECT_BINARY_DIR}/halvorine-render.exe")
+halvorine_wine_path (snapshot_tool "${PROJECT_BINARY_DIR}/halvorine-snapshot.exe")
+halvorine_wine_path (state "${PROJECT_BINARY_DIR}/halvorine-state.exe")
+halvorine_wine_path (compare "${PROJECT_BINARY_DIR}/halvorine-compare.exe")
 
-add_executable (halvorine_tests ${HALVORINE_SUITES})
+# With the renderer's command line and the path chosen from the environment, run as child
+# processes (CreateProcess), and what Windows has of its own there (RenderCommandWindowsTest.cpp).
+add_executable (halvorine_tests ${HALVORINE_SUITES}
+    dsp/IsaTest.cpp
+    render/RenderCommandTest.cpp
+    render/RenderCommandWindowsTest.cpp)
 target_link_libraries (halvorine_tests PRIVATE halvorine_tools halvorine halvorine_juce_hosting gtest halvorine_warnings)
 target_include_directories (halvorine_tests PRIVATE .)
 target_compile_definitions (halvorine_tests PRIVATE
     HALVORINE_RENDER_PATH="${render}"
+    HALVORINE_SNAPSHOT_PATH="${snapshot_tool}"
+    HALVORINE_STATE_PATH="${state}"
+    HALVORINE_COMPARE_PATH="${compare}"
     HALVORINE_VST3_PATH="${vst3}")
-add_dependencies (halvorine_tests halvorine-render Halvorine_VST3)
+add_dependencies (halvorine_tests halvorine-render halvorine-snapshot halvorine-state halvorine-compare Halvorine_VST3)
 
 # The suites on the widest path the processor has, those whose arithmetic the path changes again on
 # each other path (a path the processor lacks is skipped), and the VST3 in JUCE's host.
-add_test (NAME unit_tests COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=-HostedVst3*)
+set (HALVORINE_COMMAND_LINE_TESTS "Isa.*:RenderCommand*:ToolCommandLines.*")
+add_test (NAME unit_tests COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=-HostedVst3*:${HALVORINE_COMMAND_LINE_TESTS})
 set_tests_properties (unit_tests PROPERTIES LABELS unit TIMEOUT 600 COST 60)
 foreach (path scalar sse2 avx2 avx512)
     add_test (NAME unit_tests_on_${path} COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=${HALVORINE_PATH_FILTER})
     set_tests_properties (unit_tests_on_${path} PROPERTIES ENVIRONMENT "HALVORINE_ISA=${path};HALVORINE_ISA_BESIDE_WIDEST=1"
                           SKIP_RETURN_CODE 77 LABELS unit TIMEOUT 600 COST 50)
 endforeach()
+# The tools as a user runs them, each run a child process (a second or so under wine): beside the
+# rest.
+add_test (NAME command_lines COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=${HALVORINE_COMMAND_LINE_TESTS})
+set_tests_properties (command_lines PROPERTIES LABELS unit TIMEOUT 600 COST 55)
 add_test (NAME hosted_vst3 COMMAND halvorine_tests --gtest_brief=1 --gtest_filter=HostedVst3*)
 set_tests_properties (hosted_vst3 PROPERTIES LABELS host TIMEOUT 300)
 
@@ -42,7 +58,6 @@ add_executable (halvorine_clap_tests clap/ClapHost.cpp clap/ClapPluginTest.cpp)
 target_link_libraries (halvorine_clap_tests PRIVATE clap-core PkgConfig::SNDFILE gtest gtest_main halvorine_warnings)
 target_include_directories (halvorine_clap_tests PRIVATE . ${PROJECT_SOURCE_DIR}/tools ${PROJECT_SOURCE_DIR}/source)
 halvorine_wine_path (clap "${artefacts}/CLAP/Halvorine.clap")
-halvorine_wine_path (state "${PROJECT_BINARY_DIR}/halvorine-state.exe")
 target_compile_definitions (halvorine_clap_tests PRIVATE
     HALVORINE_CLAP_PATH="${clap}"
     HALVORINE_CLAP_ID="${HALVORINE_CLAP_ID}"

@@ -10,6 +10,29 @@
 #include <cstdlib>
 #include <string>
 
+#ifdef _WIN32
+ #include <windows.h>
+#endif
+
+namespace
+{
+    // Sets the variable (null: removes it) for this process and the programs it starts. On
+    // Windows those take the process's environment block (SetEnvironmentVariable), which the C
+    // library's copy, read by getenv, does not change by itself; _putenv_s sets both.
+    void setVariable (const char* name, const char* value)
+    {
+       #ifdef _WIN32
+        _putenv_s (name, value != nullptr ? value : "");
+        SetEnvironmentVariableA (name, value);
+       #else
+        if (value != nullptr)
+            setenv (name, value, 1);
+        else
+            unsetenv (name);
+       #endif
+    }
+}
+
 TEST (Isa, theWidestAvailablePathRunsUnlessAnotherIsAsked)
 {
     const auto widest = isa::widest();
@@ -54,17 +77,15 @@ TEST (Isa, theEnvironmentVariableIsReadWhenTheLibraryLoads)
     const char* present = std::getenv ("HALVORINE_ISA");
     const std::string kept = present != nullptr ? present : "";
 
-    setenv ("HALVORINE_ISA", "avx1024", 1);
+    setVariable ("HALVORINE_ISA", "avx1024");
     const auto refused = childrun::run (HALVORINE_RENDER_PATH, { "--version" }, ".");
-    setenv ("HALVORINE_ISA", isa::name (isa::widest()), 1);
+    setVariable ("HALVORINE_ISA", isa::name (isa::widest()));
     const auto accepted = childrun::run (HALVORINE_RENDER_PATH, { "--version" }, ".");
-    if (present != nullptr)
-        setenv ("HALVORINE_ISA", kept.c_str(), 1);
-    else
-        unsetenv ("HALVORINE_ISA");
+    setVariable ("HALVORINE_ISA", present != nullptr ? kept.c_str() : nullptr);
+    EXPECT_EQ (std::getenv ("HALVORINE_ISA") != nullptr, present != nullptr);
 
     EXPECT_EQ (refused.status, 0);
-    EXPECT_EQ (refused.err, std::string ("halvorine: HALVORINE_ISA=avx1024 is not a path (scalar, sse2, avx2, avx512, neon); running the ")
+    EXPECT_EQ (childrun::text (refused.err), std::string ("halvorine: HALVORINE_ISA=avx1024 is not a path (scalar, sse2, avx2, avx512, neon); running the ")
                                 + isa::name (isa::widest()) + " path\n");
     EXPECT_EQ (accepted.status, 0);
     EXPECT_EQ (accepted.err, "");

@@ -1,105 +1,50 @@
 // halvorine-render and the other tools as a user runs them: bad invocations and damaged inputs
 // refused with one line and nothing written, links and FIFOs at the output, standard output,
-// interruption, the formats written, and --help / --version everywhere.
+// interruption, the formats written, and --help / --version everywhere. On Windows too (under
+// wine): what differs there (devices and pipes for FIFOs, a console's Ctrl+C for signals, files
+// held open) is in RenderCommandWindowsTest.cpp.
 
-#include "support/ChildRun.h"
+#include "render/RenderCommand.h"
 
-#include <juce_core/juce_core.h>
-#include <gtest/gtest.h>
-#include <sndfile.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <sys/stat.h>
+#include <iostream>
+
+#ifdef _WIN32
+ #include <windows.h>
+#else
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
-    const std::string renderTool = HALVORINE_RENDER_PATH;
-
-    struct Sound
+    // A symbolic link at LINK to TARGET (relative to the link's folder), or false where none can
+    // be made: wine's CreateSymbolicLinkW says it made one and makes nothing, and Windows itself
+    // makes one only with a privilege or in developer mode.
+    bool makeSymbolicLink (const juce::File& link, const char* target)
     {
-        int format = 0, channels = 0, rate = 0;
-        juce::int64 frames = -1;
-    };
-
-    Sound soundAt (const juce::File& file)
-    {
-        SF_INFO info {};
-        SNDFILE* f = sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info);
-        if (f == nullptr)
-            return {};
-        sf_close (f);
-        return { info.format, info.channels, info.samplerate, (juce::int64) info.frames };
+       #ifdef _WIN32
+        const auto made = CreateSymbolicLinkW (link.getFullPathName().toWideCharPointer(),
+                                               juce::String (target).replaceCharacter ('/', '\\').toWideCharPointer(),
+                                               SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+        const auto attributes = GetFileAttributesW (link.getFullPathName().toWideCharPointer());
+        return made && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+       #else
+        return symlink (target, link.getFullPathName().toRawUTF8()) == 0;
+       #endif
     }
 
-    juce::MemoryBlock bytesOf (const juce::File& file)
+    bool makeHardLink (const juce::File& name, const juce::File& target)
     {
-        juce::MemoryBlock data;
-        file.loadFileAsData (data);
-        return data;
+       #ifdef _WIN32
+        return CreateHardLinkW (name.getFullPathName().toWideCharPointer(), target.getFullPathName().toWideCharPointer(), nullptr);
+       #else
+        return ::link (target.getFullPathName().toRawUTF8(), name.getFullPathName().toRawUTF8()) == 0;
+       #endif
     }
 
-    class RenderCommand : public testing::Test
-    {
-    protected:
-        juce::TemporaryFile folderName;
-        juce::File folder = folderName.getFile();
-
-        void SetUp() override { ASSERT_TRUE (folder.createDirectory()); }
-        void TearDown() override { folder.deleteRecursively(); }
-
-        juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-        // A 220 Hz sine in one of libsndfile's formats.
-        juce::File writeSound (const juce::String& name, int format, int channels = 1, int rate = 8000, int frames = 4000)
-        {
-            const auto target = file (name);
-            SF_INFO info {};
-            info.samplerate = rate;
-            info.channels = channels;
-            info.format = format;
-            SNDFILE* f = sf_open (target.getFullPathName().toRawUTF8(), SFM_WRITE, &info);
-            EXPECT_NE (f, nullptr) << sf_strerror (nullptr);
-            std::vector<float> samples ((size_t) (frames * channels));
-            for (size_t i = 0; i < samples.size(); ++i)
-                samples[i] = 0.3f * (float) std::sin (2.0 * M_PI * 220.0 * (double) (i / (size_t) channels) / rate);
-            sf_writef_float (f, samples.data(), frames);
-            sf_close (f);
-            return target;
-        }
-
-        juce::File cutCopy (const juce::File& source, const juce::String& name, size_t bytes)
-        {
-            const auto data = bytesOf (source);
-            const auto target = file (name);
-            target.replaceWithData (data.getData(), std::min (bytes, data.getSize()));
-            return target;
-        }
-
-        childrun::Result render (const std::vector<std::string>& args)
-        {
-            return childrun::run (renderTool, args, folder.getFullPathName().toStdString());
-        }
-
-        // Every file in the folder, hidden ones included.
-        juce::StringArray names() const
-        {
-            juce::StringArray list;
-            for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-                list.add (f.getFileName());
-            list.sort (false);
-            return list;
-        }
-    };
-
-    // One line on standard error, naming the tool.
-    void expectOneLine (const childrun::Result& r, const std::string& tool, const char* says)
-    {
-        EXPECT_EQ (r.err.rfind (tool + ": ", 0), 0u) << r.err;
-        EXPECT_NE (r.err.find (says), std::string::npos) << r.err;
-        EXPECT_EQ (std::count (r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    }
+    constexpr const char* noLinksHere = "this Windows makes no symbolic links (wine's CreateSymbolicLinkW reports one made and makes "
+                                        "nothing; Windows needs a privilege or developer mode)";
 }
 
 TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
@@ -107,13 +52,18 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
     const auto good = writeSound ("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     cutCopy (good, "header-only.wav", 44);
     cutCopy (good, "cut-short.wav", 44 + 4000);   // half of its samples
-    cutCopy (writeSound ("noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 40000), "cut.flac", 3000);
+    const bool flac = libraryHasFlac();
+   #ifndef _WIN32
+    ASSERT_TRUE (flac);
+   #endif
+    if (flac)
+        cutCopy (writeSound ("noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 40000), "cut.flac", 3000);
     file ("notes.wav").replaceWithText ("not audio");
     file ("empty.wav").create();
     const auto before = names();
 
     struct Case { std::vector<std::string> args; int status; const char* says; const char* mustNotExist; };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         { { "good.wav", "out.wav", "--tail", "1e15" }, 2, "from 0 to 3600", "out.wav" },
         { { "good.wav", "out.wav", "--tail", "3601" }, 2, "from 0 to 3600", "out.wav" },
         { { "good.wav", "out.wav", "--block", "0" }, 2, "1 to 65536", "out.wav" },
@@ -122,7 +72,6 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
         { { "good.wav", "out.wav", "more.wav" }, 2, "expected IN and OUT", "more.wav" },
         { { "header-only.wav", "out.wav" }, 1, "cut short", "out.wav" },
         { { "cut-short.wav", "out.wav" }, 1, "cut short", "out.wav" },
-        { { "cut.flac", "out.wav" }, 1, "cannot be decoded", "out.wav" },
         { { "notes.wav", "out.wav" }, 1, "not a supported audio file", "out.wav" },
         { { "empty.wav", "out.wav" }, 1, "not a supported audio file", "out.wav" },
         { { "missing.wav", "out.wav" }, 1, "cannot find missing.wav", "out.wav" },
@@ -134,12 +83,17 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
         { { "good.wav", "out.wav", "--set", "master=loud" }, 1, "is not a number", "out.wav" },
         { { "good.wav", "out.wav", "--set", "master" }, 2, "ID=VALUE", "out.wav" },
         { { "good.wav", "out.wav", "--preset", "Nope" }, 2, "no such preset", "out.wav" },
+       #ifdef _WIN32
+        { { "good.wav", "no\\such\\out.wav" }, 1, "no such folder", "no" },   // Windows' own separator
+       #endif
     };
+    if (flac)
+        cases.push_back ({ { "cut.flac", "out.wav" }, 1, "cannot be decoded", "out.wav" });
 
     for (const auto& c : cases)
     {
         const auto r = render (c.args);
-        SCOPED_TRACE (juce::StringArray ([&] { juce::StringArray a; for (auto& s : c.args) a.add (s); return a; }()).joinIntoString (" "));
+        SCOPED_TRACE (joined (c.args));
         EXPECT_EQ (r.status, c.status);
         expectOneLine (r, "halvorine-render", c.says);
         EXPECT_TRUE (r.out.empty());
@@ -186,10 +140,22 @@ TEST_F (RenderCommand, neverWritesOverItsInput)
 {
     const auto input = writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     const auto original = bytesOf (input);
-    ASSERT_EQ (symlink ("in.wav", file ("link.wav").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (link (input.getFullPathName().toRawUTF8(), file ("hard.wav").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (makeHardLink (file ("hard.wav"), input));
+    std::vector<const char*> outs { "in.wav", "./in.wav", "hard.wav" };
+   #ifdef _WIN32
+    // Windows' names for it too: its folder's other separator, and other letters' case (its file
+    // systems, and wine's view of this one, tell no case apart).
+    outs.insert (outs.end(), { ".\\in.wav", "IN.WAV" });
+    if (makeSymbolicLink (file ("link.wav"), "in.wav"))
+        outs.push_back ("link.wav");
+    else
+        std::cout << "[   NOTE   ] no symbolic link to the input is tried: " << noLinksHere << "\n";
+   #else
+    ASSERT_TRUE (makeSymbolicLink (file ("link.wav"), "in.wav"));
+    outs.push_back ("link.wav");
+   #endif
 
-    for (const char* out : { "in.wav", "./in.wav", "link.wav", "hard.wav" })
+    for (const char* out : outs)
     {
         const auto r = render ({ "in.wav", out });
         EXPECT_EQ (r.status, 1) << out;
@@ -203,8 +169,13 @@ TEST_F (RenderCommand, followsSymbolicLinksAndReplacesTheirTarget)
     writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     ASSERT_TRUE (folder.getChildFile ("takes").createDirectory());
     file ("takes/old.wav").replaceWithText ("an older take");
-    ASSERT_EQ (symlink ("takes/old.wav", file ("current.wav").getFullPathName().toRawUTF8()), 0);
-    ASSERT_EQ (symlink ("takes/new.wav", file ("dangling.wav").getFullPathName().toRawUTF8()), 0);
+   #ifdef _WIN32
+    if (! makeSymbolicLink (file ("current.wav"), "takes/old.wav"))
+        GTEST_SKIP() << noLinksHere;
+   #else
+    ASSERT_TRUE (makeSymbolicLink (file ("current.wav"), "takes/old.wav"));
+   #endif
+    ASSERT_TRUE (makeSymbolicLink (file ("dangling.wav"), "takes/new.wav"));
 
     for (const char* out : { "current.wav", "dangling.wav" })
     {
@@ -218,6 +189,7 @@ TEST_F (RenderCommand, followsSymbolicLinksAndReplacesTheirTarget)
         << "a temporary file was left beside the target";
 }
 
+#ifndef _WIN32
 TEST_F (RenderCommand, refusesAnOutputThatIsNotARegularFileWithoutOpeningIt)
 {
     writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -234,6 +206,7 @@ TEST_F (RenderCommand, refusesAnOutputThatIsNotARegularFileWithoutOpeningIt)
     ASSERT_EQ (stat (file ("pipe.wav").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISFIFO (info.st_mode));
 }
+#endif
 
 TEST_F (RenderCommand, streamsTheSameWavToStandardOutput)
 {
@@ -249,6 +222,7 @@ TEST_F (RenderCommand, streamsTheSameWavToStandardOutput)
     EXPECT_EQ (written.getSize(), 58u + 8000u * 8u);
 }
 
+#ifndef _WIN32
 TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileAndEndsByItsSignal)
 {
     writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -261,16 +235,7 @@ TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileAndEndsByItsSignal)
                                       folder.getFullPathName().toStdString(), true);
         ASSERT_GT (child.pid, 0);
 
-        // Once the hidden temporary file holds audio, the render is under way.
-        bool underWay = false;
-        for (int tries = 0; tries < 3000 && ! underWay; ++tries)
-        {
-            for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, ".out.wav.*"))
-                underWay = underWay || f.getSize() > 100000;
-            if (! underWay)
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        ASSERT_TRUE (underWay);
+        ASSERT_TRUE (renderUnderWay ("out.wav"));
         kill (child.pid, signal);
 
         const auto r = childrun::finish (child);
@@ -279,6 +244,7 @@ TEST_F (RenderCommand, anInterruptedRenderLeavesNoFileAndEndsByItsSignal)
         EXPECT_EQ (file ("out.wav").loadFileAsString(), "the previous render");
     }
 }
+#endif
 
 TEST_F (RenderCommand, writesTheFormatItsExtensionNamesTheSameEveryTime)
 {
@@ -291,9 +257,24 @@ TEST_F (RenderCommand, writesTheFormatItsExtensionNamesTheSameEveryTime)
                            { "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
                            { "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 } };
 
+    const bool flac = libraryHasFlac();
+   #ifndef _WIN32
+    ASSERT_TRUE (flac);
+   #endif
+
     std::vector<juce::MemoryBlock> first;
     for (const auto& c : cases)
     {
+        if ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && ! flac)
+        {
+            // A build whose libsndfile has no FLAC says so, and writes nothing.
+            const auto r = render ({ "in.wav", c.name, "--tail", "0.1" });
+            EXPECT_EQ (r.status, 1);
+            expectOneLine (r, "halvorine-render", "this build cannot write .flac files");
+            EXPECT_FALSE (file (c.name).exists());
+            first.emplace_back();
+            continue;
+        }
         ASSERT_EQ (render ({ "in.wav", c.name, "--tail", "0.1" }).status, 0) << c.name;
         first.push_back (bytesOf (file (c.name)));
 
@@ -308,11 +289,17 @@ TEST_F (RenderCommand, writesTheFormatItsExtensionNamesTheSameEveryTime)
     std::this_thread::sleep_for (std::chrono::milliseconds (1100));
     for (size_t i = 0; i < std::size (cases); ++i)
     {
+        if ((cases[i].format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && ! flac)
+            continue;
         ASSERT_EQ (render ({ "in.wav", cases[i].name, "--tail", "0.1" }).status, 0);
         EXPECT_EQ (bytesOf (file (cases[i].name)), first[i]) << cases[i].name << ": the same render gave other bytes";
     }
 }
 
+// sox is a Linux program: a Windows process under wine cannot start it, and the WAV's header is
+// written by the same code on both (the Windows renderer's output is compared with the Linux one's
+// to the byte by the render set).
+#ifndef _WIN32
 TEST_F (RenderCommand, soxReadsTheWavWithoutAWarning)
 {
     writeSound ("in.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
@@ -323,6 +310,7 @@ TEST_F (RenderCommand, soxReadsTheWavWithoutAWarning)
     EXPECT_EQ (sox.err.find ("WARN"), std::string::npos) << sox.err;
     EXPECT_NE (sox.err.find ("Samples read:              8000"), std::string::npos) << sox.err;   // 4000 stereo frames
 }
+#endif
 
 TEST (ToolCommandLines, everyToolHasHelpAndVersionAndRefusesUnknownOptions)
 {
@@ -330,10 +318,18 @@ TEST (ToolCommandLines, everyToolHasHelpAndVersionAndRefusesUnknownOptions)
     ASSERT_TRUE (scratch.getFile().createDirectory());
     const auto folder = scratch.getFile().getFullPathName().toStdString();
 
+   #ifdef _WIN32
+    // The host battery is not built for Windows.
+    for (const std::string tool : { HALVORINE_RENDER_PATH, HALVORINE_SNAPSHOT_PATH, HALVORINE_STATE_PATH, HALVORINE_COMPARE_PATH })
+    {
+        auto name = tool.substr (tool.find_last_of ("/\\") + 1);
+        name = name.substr (0, name.size() - 4);   // less ".exe"
+   #else
     for (const std::string tool : { HALVORINE_RENDER_PATH, HALVORINE_SNAPSHOT_PATH, HALVORINE_STATE_PATH,
                                     HALVORINE_COMPARE_PATH, HALVORINE_VALIDATE_PATH })
     {
         const auto name = tool.substr (tool.find_last_of ('/') + 1);
+   #endif
         SCOPED_TRACE (name);
 
         const auto help = childrun::run (tool, { "--help" }, folder);
@@ -343,7 +339,7 @@ TEST (ToolCommandLines, everyToolHasHelpAndVersionAndRefusesUnknownOptions)
 
         const auto version = childrun::run (tool, { "--version" }, folder);
         EXPECT_EQ (version.status, 0);
-        EXPECT_EQ (version.out, name + " " + HALVORINE_VERSION + "\n");
+        EXPECT_EQ (childrun::text (version.out), name + " " + HALVORINE_VERSION + "\n");
 
         const auto unknown = childrun::run (tool, { "--frobnicate", "x.png" }, folder);
         EXPECT_EQ (unknown.status, 2);
@@ -354,6 +350,8 @@ TEST (ToolCommandLines, everyToolHasHelpAndVersionAndRefusesUnknownOptions)
     }
 }
 
+// The manual page is made for Linux alone (help2man runs the Linux renderer).
+#ifndef _WIN32
 TEST (ToolCommandLines, theRenderersManualPageComesFromItsHelp)
 {
     const auto page = juce::File (HALVORINE_RENDER_MANUAL).loadFileAsString();
@@ -361,6 +359,7 @@ TEST (ToolCommandLines, theRenderersManualPageComesFromItsHelp)
     for (const char* option : { "\\-\\-set", "\\-\\-block", "\\-\\-seed", "\\-\\-tail", "\\-\\-list\\-params", "\\-\\-version" })
         EXPECT_TRUE (page.contains (option)) << option;
 }
+#endif
 
 // halvorine-compare over a stretch: two sines alike for their first second, apart after it.
 TEST_F (RenderCommand, compareMeasuresOnlyTheStretchAskedFor)

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -15,8 +16,9 @@
 
 #ifdef _WIN32
  // The program declares UTF-8 its code page (its manifest), so the C library's calls take the
- // UTF-8 paths as they are. Windows has no symbolic links to follow here, no permission bits to
- // keep and no signals to hold back, and a rename replaces its target only when asked to.
+ // UTF-8 paths as they are. Windows has no symbolic links to follow here and no permission bits
+ // to keep, a rename replaces its target only when asked to, and a console's Ctrl+C, Ctrl+Break
+ // or closing reaches the program as a call on a thread of its own instead of a signal.
  #include <io.h>
  #include <windows.h>
 #endif
@@ -40,6 +42,28 @@ namespace
         pending = 1;
     }
 
+   #ifdef _WIN32
+    // Held while the temporary file is made and named for the handler below, which runs on a
+    // thread of its own while the render goes on: it must not come between the two.
+    SRWLOCK pendingLock = SRWLOCK_INIT;
+
+    // The temporary file is open for writing, and opened so that it can be deleted all the same:
+    // it is marked for deletion and goes when the process ends, which follows at once, with the
+    // code Windows' own handling of Ctrl+C gives (0xC000013A, STATUS_CONTROL_C_EXIT), the
+    // equivalent of dying of the signal. Ending the process outright runs nothing of the
+    // program's own (the main thread may hold a lock of the C library's), as the signal would.
+    BOOL WINAPI onConsoleEvent (DWORD event)
+    {
+        if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT
+            && event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT)
+            return FALSE;
+        AcquireSRWLockExclusive (&pendingLock);
+        if (pending != 0)
+            DeleteFileA (pendingPath);
+        TerminateProcess (GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+        return TRUE;
+    }
+   #else
     void onSignal (int signal)
     {
         if (pending != 0)
@@ -47,6 +71,7 @@ namespace
         std::signal (signal, SIG_DFL);
         std::raise (signal);   // delivered when the handler returns
     }
+   #endif
 
     juce::String lastError() { return juce::String (std::strerror (errno)); }
 
@@ -56,6 +81,66 @@ namespace
         char text[512] {};
         FormatMessageA (FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, GetLastError(), 0, text, sizeof text, nullptr);
         return juce::String (text).trim().trimCharactersAtEnd (".");
+    }
+
+    // A name Windows gives to a device rather than to a file: a reserved name in any folder and
+    // with any extension (NUL, NUL.wav, COM1.wav, con.aiff), or one in the device namespace
+    // (\\.\pipe\NAME, \\.\COM1; a drive there, \\.\C:\..., is an ordinary path). Known by its name
+    // alone: opening a named pipe to look would connect to it.
+    bool namesADevice (const std::string& path)
+    {
+        const auto isSlash = [] (char c) { return c == '/' || c == '\\'; };
+        if (path.size() >= 4 && isSlash (path[0]) && isSlash (path[1]) && (path[2] == '.' || path[2] == '?') && isSlash (path[3]))
+        {
+            const auto rest = path.substr (4);
+            const bool drive = rest.size() >= 2 && std::isalpha ((unsigned char) rest[0]) && rest[1] == ':'
+                               && (rest.size() == 2 || isSlash (rest[2]));
+            if (! drive)
+                return true;
+        }
+
+        const auto last = path.find_last_of ("/\\:");
+        const auto base = juce::String (last == std::string::npos ? path : path.substr (last + 1))
+                        .upToFirstOccurrenceOf (".", false, false).trimEnd().toUpperCase();
+        for (const char* reserved : { "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$" })
+            if (base == reserved)
+                return true;
+        return base.length() == 4 && (base.startsWith ("COM") || base.startsWith ("LPT")) && base[3] >= '1' && base[3] <= '9';
+    }
+
+    // mkstemp's file, made so that it can be deleted while it is open (by the console handler
+    // above). The C library's own opens a file that cannot. GetLastError() says why it failed.
+    int makeTemporaryFile (std::string& pattern)
+    {
+        const auto stem = pattern.size() - 6;
+        auto seed = (unsigned long long) GetCurrentProcessId() << 32 ^ (unsigned long long) GetTickCount64();
+        for (int attempt = 0; attempt < 100; ++attempt)
+        {
+            LARGE_INTEGER now {};
+            QueryPerformanceCounter (&now);
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL + (unsigned long long) now.QuadPart;
+            for (size_t i = 0; i < 6; ++i)
+                pattern[stem + i] = "abcdefghijklmnopqrstuvwxyz0123456789"[(seed >> (6 * i + 20)) % 36];
+
+            const auto handle = CreateFileA (pattern.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (handle == INVALID_HANDLE_VALUE)
+            {
+                if (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)
+                    continue;
+                return -1;
+            }
+            const int descriptor = _open_osfhandle ((intptr_t) handle, _O_RDWR | _O_BINARY);
+            if (descriptor < 0)
+            {
+                CloseHandle (handle);
+                DeleteFileA (pattern.c_str());
+            }
+            return descriptor;
+        }
+        SetLastError (ERROR_FILE_EXISTS);
+        return -1;
     }
    #endif
 
@@ -231,11 +316,11 @@ namespace
 void removeTemporaryFilesOnSignals()
 {
    #ifdef _WIN32
-    for (int signal : { SIGINT, SIGTERM })
+    SetConsoleCtrlHandler (onConsoleEvent, TRUE);
    #else
     for (int signal : { SIGINT, SIGTERM, SIGHUP })
-   #endif
         std::signal (signal, onSignal);
+   #endif
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -255,6 +340,15 @@ std::optional<juce::String> InputFile::open (const juce::String& path)
         return "cannot read " + path + ": it is a folder";
     if (const auto identity = identityOf (path.toStdString()))
         std::tie (device, inode) = *identity;
+   #ifdef _WIN32
+    // A file another program holds open letting no one read it: said as Windows says it
+    // (libsndfile would call it no supported audio file, over two lines).
+    const auto readable = CreateFileA (path.toRawUTF8(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (readable == INVALID_HANDLE_VALUE)
+        return "cannot read " + path + " (" + lastWindowsError() + ")";
+    CloseHandle (readable);
+   #endif
 
     SF_INFO format {};
     file = sf_open (path.toRawUTF8(), SFM_READ, &format);
@@ -342,6 +436,10 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
             return "cannot write " + path + ": too many symbolic links";
         target = *followed;
 
+       #ifdef _WIN32
+        if (namesADevice (target))
+            return "cannot write " + path + ": not a regular file (use - for standard output)";
+       #endif
         exists = ::stat (target.c_str(), &info) == 0;
         if (exists && ! S_ISREG (info.st_mode))
             return "cannot write " + path + ": not a regular file (use - for standard output)";
@@ -391,17 +489,22 @@ std::optional<juce::String> OutputFile::open (const juce::String& path, const In
         ::sigprocmask (SIG_BLOCK, &all, &before);
        #endif
         std::string pattern = folderOf (target) + "/." + nameOf (target) + ".XXXXXX";
+       #ifdef _WIN32
+        AcquireSRWLockExclusive (&pendingLock);
+        descriptor = makeTemporaryFile (pattern);
+        const auto reason = lastWindowsError();
+       #else
         descriptor = ::mkstemp (pattern.data());
         const auto reason = lastError();
+       #endif
         if (descriptor >= 0)
         {
             temporary = pattern;
             arm (temporary);
-           #ifdef _WIN32
-            _setmode (descriptor, _O_BINARY);
-           #endif
         }
-       #ifndef _WIN32
+       #ifdef _WIN32
+        ReleaseSRWLockExclusive (&pendingLock);
+       #else
         ::sigprocmask (SIG_SETMASK, &before, nullptr);
        #endif
         if (descriptor < 0)
