@@ -12,11 +12,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # tests run in a home of their own and are given it.
 cache_dir() { echo "${HALVORINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvorine}"; }
 
-# wine_environment: wine for what the Windows build runs, in a prefix of its own in the cache,
-# made once (about 13 s), asking nothing of anyone (no Mono, no Gecko to install), adding nothing to
-# this machine's menus and saying nothing of its own unless something fails.
+# wine_environment [NAME]: wine for what the Windows build runs, in a prefix of its own in the cache
+# (NAME, wine unless given), made once (about 13 s), asking nothing of anyone (no Mono, no Gecko to
+# install), adding nothing to this machine's menus and saying nothing of its own unless something
+# fails.
 wine_environment() {
-    export WINEPREFIX="$(cache_dir)/wine" WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" WINEDEBUG=-all
+    export WINEPREFIX="$(cache_dir)/${1:-wine}" WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" WINEDEBUG=-all
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         wineboot --init > /dev/null 2>&1 || fail "wine could not set up $WINEPREFIX"
