@@ -32,6 +32,7 @@ include ("${CMAKE_CURRENT_LIST_DIR}/MendedLv2Host.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedStandalone.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedXEmbed.cmake")
 include ("${CMAKE_CURRENT_LIST_DIR}/MendedXml.cmake")
+include ("${CMAKE_CURRENT_LIST_DIR}/MendedWindowsDisplays.cmake")
 halvorine_mend_vst3_wrapper()
 halvorine_mend_lv2_wrapper()
 halvorine_mend_vst3_host()   # before the LV2 host: that writes the module source including both
@@ -39,6 +40,7 @@ halvorine_mend_lv2_host()
 halvorine_mend_standalone()
 halvorine_mend_xembed()
 halvorine_mend_xml()
+halvorine_mend_windows_displays()
 
 # JUCE uses FFTW (single precision) for its FFTs, as the system's own STFT does.
 set (HALVORINE_JUCE_DEFINITIONS
