@@ -12,12 +12,17 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 # tests run in a home of their own and are given it.
 cache_dir() { echo "${HALVORINE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/halvorine}"; }
 
+# wine_prefix PREFIX: what follows runs wine in PREFIX, asking nothing of anyone (no Mono, no Gecko
+# to install), adding nothing to this machine's menus and saying nothing of its own unless
+# something fails.
+wine_prefix() {
+    export WINEPREFIX="$1" WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" WINEDEBUG=-all
+}
+
 # wine_environment [NAME]: wine for what the Windows build runs, in a prefix of its own in the cache
-# (NAME, wine unless given), made once (about 13 s), asking nothing of anyone (no Mono, no Gecko to
-# install), adding nothing to this machine's menus and saying nothing of its own unless something
-# fails.
+# (NAME, wine unless given), made once (about 13 s).
 wine_environment() {
-    export WINEPREFIX="$(cache_dir)/${1:-wine}" WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d" WINEDEBUG=-all
+    wine_prefix "$(cache_dir)/${1:-wine}"
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         mkdir -p "$WINEPREFIX"
         wineboot --init > /dev/null 2>&1 || fail "wine could not set up $WINEPREFIX"
@@ -25,8 +30,9 @@ wine_environment() {
     fi
 }
 
-# wine_path PATH: PATH as a Windows program under wine names it (this machine's / is its drive Z:).
-wine_path() { local path; path=$(realpath -m "$1"); echo "Z:${path//\//\\}"; }
+# wine_path PATH: the absolute PATH as a Windows program under wine names it (this machine's / is
+# its drive Z:).
+wine_path() { echo "Z:${1//\//\\}"; }
 
 # scratch: a new scratch folder in $work. When the script ends, every process it started in the
 # background that still runs is stopped by its own process id, and the folder is removed.

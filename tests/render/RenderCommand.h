@@ -43,24 +43,6 @@ namespace rendercommand
         return data;
     }
 
-    // Whether this build's libsndfile has FLAC among its formats, as the renderer asks it (the same
-    // library). On Linux it always has; the Windows build's may not, and the renderer then refuses
-    // a .flac.
-    inline bool libraryHasFlac()
-    {
-        int count = 0;
-        sf_command (nullptr, SFC_GET_FORMAT_MAJOR_COUNT, &count, sizeof count);
-        for (int i = 0; i < count; ++i)
-        {
-            SF_FORMAT_INFO info {};
-            info.format = i;
-            sf_command (nullptr, SFC_GET_FORMAT_MAJOR, &info, sizeof info);
-            if (info.format == SF_FORMAT_FLAC)
-                return true;
-        }
-        return false;
-    }
-
     class RenderCommand : public testing::Test
     {
     protected:

@@ -52,12 +52,7 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
     const auto good = writeSound ("good.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     cutCopy (good, "header-only.wav", 44);
     cutCopy (good, "cut-short.wav", 44 + 4000);   // half of its samples
-    const bool flac = libraryHasFlac();
-   #ifndef _WIN32
-    ASSERT_TRUE (flac);
-   #endif
-    if (flac)
-        cutCopy (writeSound ("noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 40000), "cut.flac", 3000);
+    cutCopy (writeSound ("noise.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 8000, 40000), "cut.flac", 3000);
     file ("notes.wav").replaceWithText ("not audio");
     file ("empty.wav").create();
     const auto before = names();
@@ -86,9 +81,8 @@ TEST_F (RenderCommand, refusesBadInvocationsAndInputsWithoutWritingAnything)
        #ifdef _WIN32
         { { "good.wav", "no\\such\\out.wav" }, 1, "no such folder", "no" },   // Windows' own separator
        #endif
+        { { "cut.flac", "out.wav" }, 1, "cannot be decoded", "out.wav" },
     };
-    if (flac)
-        cases.push_back ({ { "cut.flac", "out.wav" }, 1, "cannot be decoded", "out.wav" });
 
     for (const auto& c : cases)
     {
@@ -257,24 +251,9 @@ TEST_F (RenderCommand, writesTheFormatItsExtensionNamesTheSameEveryTime)
                            { "out.aif", SF_FORMAT_AIFF | SF_FORMAT_FLOAT },
                            { "out.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24 } };
 
-    const bool flac = libraryHasFlac();
-   #ifndef _WIN32
-    ASSERT_TRUE (flac);
-   #endif
-
     std::vector<juce::MemoryBlock> first;
     for (const auto& c : cases)
     {
-        if ((c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && ! flac)
-        {
-            // A build whose libsndfile has no FLAC says so, and writes nothing.
-            const auto r = render ({ "in.wav", c.name, "--tail", "0.1" });
-            EXPECT_EQ (r.status, 1);
-            expectOneLine (r, "halvorine-render", "this build cannot write .flac files");
-            EXPECT_FALSE (file (c.name).exists());
-            first.emplace_back();
-            continue;
-        }
         ASSERT_EQ (render ({ "in.wav", c.name, "--tail", "0.1" }).status, 0) << c.name;
         first.push_back (bytesOf (file (c.name)));
 
@@ -289,8 +268,6 @@ TEST_F (RenderCommand, writesTheFormatItsExtensionNamesTheSameEveryTime)
     std::this_thread::sleep_for (std::chrono::milliseconds (1100));
     for (size_t i = 0; i < std::size (cases); ++i)
     {
-        if ((cases[i].format & SF_FORMAT_TYPEMASK) == SF_FORMAT_FLAC && ! flac)
-            continue;
         ASSERT_EQ (render ({ "in.wav", cases[i].name, "--tail", "0.1" }).status, 0);
         EXPECT_EQ (bytesOf (file (cases[i].name)), first[i]) << cases[i].name << ": the same render gave other bytes";
     }
