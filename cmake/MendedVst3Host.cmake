@@ -9,6 +9,11 @@
 #    restore. A restore drops them instead, as the LV2 host drops what it supersedes. (The values
 #    not yet handed to the processor stay marked: the next block hands on, for each, the value
 #    the restore left here, so the processor holds what the host shows.)
+#  - a value set from another thread waits for the timer, while one set on the message thread is
+#    handed on at once; a value that waited was handed on after a newer one of the same parameter
+#    (the values of a program the plug-in applied meanwhile, say), and the plug-in kept the older
+#    value while the host showed the newer. A value handed on at once supersedes those of its
+#    parameter still waiting.
 # Each mend names the exact text it replaces; configuring stops unless that text occurs exactly once.
 
 include ("${CMAKE_CURRENT_LIST_DIR}/Mend.cmake")
@@ -23,6 +28,44 @@ function (halvorine_mend_vst3_host)
     string (REGEX REPLACE "#include \"(juce_[^\"]+)\"" "#include <juce_audio_processors/format_types/\\1>" text "${text}")
 
     _halvorine_mend (text [==[
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+            controller->setParamNormalized (cache.getParamID (index), value);
+        else
+            cache.set (index, value);
+    }
+
+    void start (Vst::IEditController& controllerIn)
+    {
+        controller = &controllerIn;
+        cache = CachedParamValues { getAllParamIDs (controllerIn) };
+        startTimerHz (60);
+    }
+]==] [==[
+        if (MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            // Newer than any value of this parameter still waiting: those are not handed on.
+            superseded[(size_t) index] = waiting[(size_t) index].load();
+            controller->setParamNormalized (cache.getParamID (index), value);
+        }
+        else
+        {
+            // Counted before it is marked, so that a flush which finds the mark finds the count.
+            waiting[(size_t) index].fetch_add (1);
+            cache.set (index, value);
+        }
+    }
+
+    void start (Vst::IEditController& controllerIn)
+    {
+        controller = &controllerIn;
+        cache = CachedParamValues { getAllParamIDs (controllerIn) };
+        waiting = std::vector<std::atomic<uint32_t>> (cache.size());
+        superseded = std::vector<uint32_t> (cache.size());
+        startTimerHz (60);
+    }
+]==] "VST3 host: a value handed on at once supersedes older ones waiting")
+
+    _halvorine_mend (text [==[
     void flush()
     {
         cache.ifSet ([this] (Steinberg::int32 index, float value)
@@ -35,7 +78,8 @@ function (halvorine_mend_vst3_host)
     {
         cache.ifSet ([this] (Steinberg::int32 index, float value)
         {
-            controller->setParamNormalized (cache.getParamID (index), value);
+            if (waiting[(size_t) index].load() != superseded[(size_t) index])
+                controller->setParamNormalized (cache.getParamID (index), value);
         });
     }
 
@@ -45,6 +89,16 @@ function (halvorine_mend_vst3_host)
         cache.ifSet ([] (Steinberg::int32, float) {});
     }
 ]==] "VST3 host: the controller's values not yet handed on dropped")
+
+    _halvorine_mend (text [==[
+    CachedParamValues cache;
+]==] [==[
+    CachedParamValues cache;
+    // Per parameter: the values set from other threads so far, and how many of those a value
+    // handed on at once had superseded (the message thread's alone).
+    std::vector<std::atomic<uint32_t>> waiting;
+    std::vector<uint32_t> superseded;
+]==] "VST3 host: a value handed on at once supersedes older ones waiting")
 
     _halvorine_mend (text [==[
         JUCE_ASSERT_MESSAGE_THREAD

@@ -336,6 +336,18 @@ TEST_F (HostedVst3, hostAndProcessorAgreeAfterProgramsAutomationAndRestoresInAny
         for (int i = 0; i < params::count; i += 2)
             p.getParameters()[i]->setValue (0.04f * (float) (i + 1));
     };
+    const Step automateAgain = [] (juce::AudioPluginInstance& p)
+    {
+        for (int i = 0; i < params::count; i += 2)
+            p.getParameters()[i]->setValue (1.0f - 0.05f * (float) (i + 1));
+    };
+    // Automation from a thread of the host's own (its audio or automation thread) while this one
+    // is busy: the host holds the values for its timer to hand to the controller.
+    const Step automateElsewhere = [&] (juce::AudioPluginInstance& p)
+    {
+        std::thread other ([&] { automate (p); });
+        other.join();
+    };
     // JUCE's host restores on its message thread only (as a validator does): from another thread,
     // the restore is handed to the message thread and waited for.
     const Step restore = [&] (juce::AudioPluginInstance& p)
@@ -359,6 +371,9 @@ TEST_F (HostedVst3, hostAndProcessorAgreeAfterProgramsAutomationAndRestoresInAny
         { "a program, then a restore", { program, restore, block } },
         { "a restore, then a program", { restore, program, block } },
         { "automation, a program and a restore before a block", { automate, program, restore, block } },
+        // What is set later wins over what is still waiting for the host's timer.
+        { "automation from another thread, then a program", { automateElsewhere, program, block } },
+        { "automation from another thread, then the same parameters", { automateElsewhere, automateAgain, block } },
     };
 
     for (const bool fromAnotherThread : hostThreads)
